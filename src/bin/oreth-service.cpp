@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("oreth-service: not serving yet");
+    return 0;
+}
