@@ -1,0 +1,265 @@
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "base/parallel.h"
+#include "support/world_scene.h"
+
+namespace oreth::world {
+namespace {
+
+using geom::V3;
+using room::Face;
+using room::FaceKind;
+using testing::rect_face;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Every face tested in leaf order, a later face needing a strictly smaller t.
+std::optional<Hit> scan_hit(const World& w, V3 o, V3 d, double t_max) {
+    double best = t_max;
+    std::optional<Hit> out;
+    for (const std::uint32_t f : w.order()) {
+        const Face& face = w.faces()[f];
+        const double nd = dot(face.normal, d);
+        if (std::fabs(nd) < 1e-15) continue;
+        const double t = dot(face.normal, face.origin - o) / nd;
+        if (!(1e-9 < t && t < best)) continue;
+        const V3 rel = (o + d * t) - face.origin;
+        if (!face.contains(dot(rel, face.u), dot(rel, face.v))) continue;
+        best = t;
+        out = Hit{f, t};
+    }
+    return out;
+}
+
+bool box_passes(const BvhNode& n, V3 o, V3 inv, double upper) {
+    double lower = 0.0;
+    const double os[3] = {o.x, o.y, o.z}, is[3] = {inv.x, inv.y, inv.z};
+    const double mn[3] = {n.min.x, n.min.y, n.min.z}, mx[3] = {n.max.x, n.max.y, n.max.z};
+    for (int a = 0; a < 3; ++a) {
+        if (std::isinf(is[a])) {
+            if (!(os[a] >= mn[a] && os[a] <= mx[a])) return false;
+            continue;
+        }
+        const double t1 = (mn[a] - os[a]) * is[a], t2 = (mx[a] - os[a]) * is[a];
+        lower = std::max(lower, std::min(t1, t2));
+        upper = std::min(upper, std::max(t1, t2));
+        if (upper < lower) return false;
+    }
+    return true;
+}
+
+// The plain depth-first walk, left child first, boxes tested against [0, best] when popped.
+std::optional<Hit> walk_hit(const World& w, V3 o, V3 d, double t_max) {
+    if (w.nodes().empty()) return std::nullopt;
+    const V3 inv{1.0 / d.x, 1.0 / d.y, 1.0 / d.z};
+    std::vector<std::uint32_t> stack{0};
+    double best = t_max;
+    std::optional<Hit> out;
+    while (!stack.empty()) {
+        const std::uint32_t i = stack.back();
+        stack.pop_back();
+        const BvhNode& n = w.nodes()[i];
+        if (!box_passes(n, o, inv, best)) continue;
+        if (n.count == 0) {
+            stack.push_back(n.first);
+            stack.push_back(i + 1);
+            continue;
+        }
+        for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+            const std::uint32_t f = w.order()[k];
+            const Face& face = w.faces()[f];
+            const double nd = dot(face.normal, d);
+            if (std::fabs(nd) < 1e-15) continue;
+            const double t = dot(face.normal, face.origin - o) / nd;
+            if (!(1e-9 < t && t < best)) continue;
+            const V3 rel = (o + d * t) - face.origin;
+            if (!face.contains(dot(rel, face.u), dot(rel, face.v))) continue;
+            best = t;
+            out = Hit{f, t};
+        }
+    }
+    return out;
+}
+
+bool scan_blocked(const World& w, V3 p, V3 q) {
+    for (const Face& f : w.faces()) {
+        if (f.crossed_by(p, q)) return true;
+    }
+    return false;
+}
+
+Face floor_square(double z, double x0 = 0.0, double size = 1.0) {
+    return rect_face(FaceKind::Floor, {x0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, size, size);
+}
+
+TEST(World, EmptyWorldHitsNothingAndBlocksNothing) {
+    const World w({});
+    EXPECT_TRUE(w.nodes().empty());
+    EXPECT_FALSE(w.hit({0, 0, 0}, {0, 0, 1}, kInf).has_value());
+    EXPECT_FALSE(w.blocked({0, 0, -1}, {0, 0, 1}));
+}
+
+TEST(World, FourFacesMakeOneLeafAndFiveMakeTwo) {
+    std::vector<Face> four;
+    for (int i = 0; i < 4; ++i) four.push_back(floor_square(i));
+    const World w4(four);
+    ASSERT_EQ(w4.nodes().size(), 1u);
+    EXPECT_EQ(w4.nodes()[0].count, 4u);
+
+    four.push_back(floor_square(4));
+    const World w5(std::move(four));
+    ASSERT_EQ(w5.nodes().size(), 3u);
+    EXPECT_EQ(w5.nodes()[0].count, 0u);
+    EXPECT_EQ(w5.nodes()[0].first, 2u);
+    EXPECT_EQ(w5.nodes()[1].count, 2u);
+    EXPECT_EQ(w5.nodes()[2].count, 3u);
+    EXPECT_EQ(w5.nodes()[2].first, 2u);
+}
+
+TEST(World, FacesWithEqualCentresAreOrderedByIndex) {
+    std::vector<Face> faces;
+    for (int i = 0; i < 9; ++i) faces.push_back(floor_square(1.0));
+    const World w(std::move(faces));
+    const std::vector<std::uint32_t> expected{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(w.order(), expected);
+    // Nine copies of one face: the earliest in leaf order keeps the hit.
+    const auto h = w.hit({0.5, 0.5, 3}, {0, 0, -1}, kInf);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->face, 0u);
+    EXPECT_EQ(h->t, 2.0);
+}
+
+TEST(World, SplitsAlongTheAxisOfWidestCentreSpread) {
+    std::vector<Face> faces;
+    // Centres spread 4 m along y and 0 along x: the split sorts by y, reversing the list.
+    for (int i = 0; i < 5; ++i) faces.push_back(rect_face(FaceKind::Floor, {0, 4.0 - i, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.5, 0.5));
+    const World w(std::move(faces));
+    const std::vector<std::uint32_t> expected{4, 3, 2, 1, 0};
+    EXPECT_EQ(w.order(), expected);
+}
+
+TEST(World, RayStartingOnAFaceReportsTheNextFace) {
+    const World w({floor_square(0.0), floor_square(2.0)});
+    const auto h = w.hit({0.5, 0.5, 0.0}, {0, 0, 1}, kInf);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->face, 1u);
+    EXPECT_EQ(h->t, 2.0);
+    EXPECT_FALSE(w.hit({0.5, 0.5, 0.0}, {0, 0, 1}, 2.0).has_value());  // t must stay below t_max
+}
+
+TEST(World, RayInsideAFacePlaneNeverHitsIt) {
+    const World w({floor_square(0.0)});
+    EXPECT_FALSE(w.hit({-1, 0.5, 0.0}, {1, 0, 0}, kInf).has_value());
+    EXPECT_FALSE(w.hit({-1, 0.5, 1e-20}, {1, 0, 1e-16}, kInf).has_value());
+}
+
+TEST(World, AxisParallelRayOutsideTheBoxMissesWhateverElse) {
+    const World w({floor_square(0.0)});
+    EXPECT_FALSE(w.hit({2, 0.5, 1}, {0, 0, -1}, kInf).has_value());
+    EXPECT_TRUE(w.hit({0.5, 0.5, 1}, {0, 0, -1}, kInf).has_value());
+}
+
+TEST(World, EitherSideOfAFaceCounts) {
+    const World w({floor_square(1.0)});
+    EXPECT_TRUE(w.hit({0.5, 0.5, 0}, {0, 0, 1}, kInf).has_value());
+    EXPECT_TRUE(w.hit({0.5, 0.5, 2}, {0, 0, -1}, kInf).has_value());
+}
+
+TEST(World, SegmentEndingOnAFaceIsNotBlocked) {
+    const World w({floor_square(1.0)});
+    EXPECT_TRUE(w.blocked({0.5, 0.5, 0}, {0.5, 0.5, 2}));
+    EXPECT_FALSE(w.blocked({0.5, 0.5, 0}, {0.5, 0.5, 1}));
+    EXPECT_FALSE(w.blocked({0.5, 0.5, 0}, {0.5, 0.5, 0.5}));
+    EXPECT_FALSE(w.blocked({2, 0.5, 0}, {2, 0.5, 2}));
+}
+
+TEST(World, DepthStaysNearLogOfFaceCount) {
+    for (std::size_t n : {1u, 4u, 5u, 9u, 100u, 1000u, 5000u}) {
+        SCOPED_TRACE(n);
+        std::vector<Face> faces;
+        for (std::size_t i = 0; i < n; ++i) faces.push_back(floor_square(0.001 * static_cast<double>(i)));
+        const World w(std::move(faces));
+        const double bound = std::ceil(std::log2(static_cast<double>(n))) + 1;
+        EXPECT_LE(bvh::depth(w.nodes()), bound);
+        EXPECT_LE(w.nodes().size(), 2 * n);
+    }
+}
+
+TEST(World, HitAndBlockedMatchBruteForceInAFurnishedRoom) {
+    const World w(testing::furnished_room(160, 42));
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> ux(0, testing::kRoomX), uy(0, testing::kRoomY), uz(0, testing::kRoomZ);
+    std::normal_distribution<double> g;
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::size_t hits = 0, ties = 0, blocks = 0;
+    for (int i = 0; i < 8000; ++i) {
+        V3 o{ux(rng), uy(rng), uz(rng)};
+        V3 d{g(rng), g(rng), g(rng)};
+        switch (pick(rng)) {
+            case 0: o.z = 0.0; break;                                   // starts on the floor
+            case 1: d = {0, 0, d.z < 0 ? -1.0 : 1.0}; break;            // vertical: ties with box bottoms
+            case 2: d = {d.x, 0, 0}; break;                              // two zero components
+            case 3: o = {std::round(o.x * 10) / 10, std::round(o.y * 10) / 10, o.z}; break;  // on box edges
+            default: break;
+        }
+        const double t_max = (i % 3 == 0) ? kInf : 2.0 * uz(rng);
+        SCOPED_TRACE(i);
+        const auto got = w.hit(o, d, t_max);
+        const auto want = scan_hit(w, o, d, t_max);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        ASSERT_EQ(walk_hit(w, o, d, t_max), want);
+        if (got) {
+            ++hits;
+            ASSERT_EQ(got->face, want->face);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got->t), std::bit_cast<std::uint64_t>(want->t));
+            // Count rays where another face is hit at the very same t.
+            for (std::size_t f = 0; f < w.faces().size(); ++f) {
+                if (f == got->face) continue;
+                const Face& face = w.faces()[f];
+                const double nd = dot(face.normal, d);
+                if (std::fabs(nd) < 1e-15 || dot(face.normal, face.origin - o) / nd != got->t) continue;
+                const V3 rel = (o + d * got->t) - face.origin;
+                if (face.contains(dot(rel, face.u), dot(rel, face.v))) {
+                    ++ties;
+                    break;
+                }
+            }
+        }
+        const V3 q{ux(rng), uy(rng), (i % 4 == 0) ? 0.0 : uz(rng)};
+        const bool b = w.blocked(o, q);
+        ASSERT_EQ(b, scan_blocked(w, o, q));
+        blocks += b;
+    }
+    EXPECT_GT(hits, 4000u);
+    EXPECT_GT(ties, 40u);  // the tie rule is exercised
+    EXPECT_GT(blocks, 400u);
+}
+
+TEST(World, ConcurrentQueriesAgreeWithSequentialOnes) {
+    const World w(testing::furnished_room(60, 3));
+    constexpr std::size_t n = 4096;
+    std::vector<std::optional<Hit>> seq(n), par(n);
+    auto ray = [](std::size_t i) {
+        const double a = 0.001 * static_cast<double>(i);
+        return std::pair<V3, V3>{{6.0, 4.5, 1.5}, {std::cos(a * 7), std::sin(a * 7), std::cos(a * 3)}};
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [o, d] = ray(i);
+        seq[i] = w.hit(o, d, kInf);
+    }
+    base::parallel_for(n, [&](std::size_t i) {
+        const auto [o, d] = ray(i);
+        par[i] = w.hit(o, d, kInf);
+    });
+    EXPECT_EQ(seq, par);
+}
+
+}  // namespace
+}  // namespace oreth::world
