@@ -58,6 +58,7 @@ double IntensityTable::sample(double c, double gamma) const noexcept {
     if (gamma < 0.0) gamma = 0.0;
     if (gamma > 180.0) gamma = 180.0;
     const std::size_t ng = gamma_deg_.size();
+    if (ng == 0 || c_deg_.empty()) return 0.0;
     if (gamma < gamma_deg_.front() - 1e-9 || gamma > gamma_deg_.back() + 1e-9) return 0.0;
 
     const sample::Cell g = sample::locate(gamma_deg_, gamma_step_, gamma);

@@ -27,13 +27,16 @@ inline constexpr std::size_t symmetry_count = 5;
 
 /// Luminous intensity in candela per 1000 lumens over C-plane and gamma angles in degrees.
 ///
-/// Only `IntensityTable::make` builds one, so every table holds its invariants: finite angles,
+/// Only `IntensityTable::make` fills one, so every non-empty table holds its invariants: finite angles,
 /// C within 0-360 and gamma within 0-180 (1e-9 tolerance), both strictly increasing, at least one
 /// C-plane fitting the symmetry and at least two gamma angles, nC x nG finite non-negative values
 /// that integrate to 1000 lm, and equal values across planes at the poles. A table never changes
 /// after it is built and may be read from any number of threads.
 class IntensityTable {
 public:
+    /// An empty table (no planes) that samples as 0 everywhere; a placeholder only.
+    IntensityTable() = default;
+
     /// Validates the axes and values (in candela or candela per 1000 lm, plane by plane: plane i at
     /// gamma j is entry i * nG + j), averages the poles, integrates the flux and rescales the
     /// values to 1000 lm. Fails with the first failed check as a `PhotometryError` without a line
@@ -65,8 +68,6 @@ public:
     friend bool operator==(const IntensityTable&, const IntensityTable&) = default;
 
 private:
-    IntensityTable() = default;
-
     Symmetry symmetry_{};
     std::vector<double> c_deg_;
     std::vector<double> gamma_deg_;

@@ -90,5 +90,97 @@ TEST(IntensityTableMake, RescalesToThousandLumensAndKeepsTheGivenFlux) {
     EXPECT_NEAR(integrate::flux(r->symmetry(), r->c_deg(), r->gamma_deg(), r->values()), 1000.0, 1e-9);
 }
 
+TEST(IntensityTableMake, AcceptsEdgeLayouts) {
+    struct Good { const char* what; Symmetry symmetry; std::vector<double> c, gamma, values; };
+    const std::vector<Good> cases{
+        {"single rotational plane at C30", Symmetry::Rotational, {30}, {0, 90}, {1, 1}},
+        {"full planes 0 and 360", Symmetry::Full, {0, 360}, {0, 90}, {1, 1, 1, 1}},
+        {"negative zero value", Symmetry::Rotational, {0}, {0, 45, 90}, {1, -0.0, 1}},
+        {"angles a rounding step outside", Symmetry::BilateralC90, {90 - 5e-10, 270 + 5e-10}, {-5e-10, 180 + 5e-10},
+         {1, 1, 1, 1}},
+    };
+    for (const Good& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = IntensityTable::make(c.symmetry, c.c, c.gamma, c.values);
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        EXPECT_EQ(r->c_deg(), c.c);
+        EXPECT_EQ(r->gamma_deg(), c.gamma);
+    }
+}
+
+TEST(IntensityTableMake, AveragesEachPoleOverThePlanesByTheirCRange) {
+    // Planes 0, 90, 180 of a bilateral table stand for 45, 90 and 45 degrees of C.
+    auto r = IntensityTable::make(Symmetry::BilateralC0, {0, 90, 180}, {0, 90, 180},
+                                  {10, 5, 2, 20, 5, 6, 40, 5, 10});
+    ASSERT_TRUE(r.ok());
+    const auto& v = r->values();
+    const double k = 1000 / r->flux();
+    const double nadir = (45 * 10.0 + 90 * 20.0 + 45 * 40.0) / 180;
+    const double zenith = (45 * 2.0 + 90 * 6.0 + 45 * 10.0) / 180;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(v[i * 3] / k, nadir, 1e-12);
+        EXPECT_NEAR(v[i * 3 + 1] / k, 5.0, 1e-12);
+        EXPECT_NEAR(v[i * 3 + 2] / k, zenith, 1e-12);
+    }
+    EXPECT_NEAR(integrate::flux(r->symmetry(), r->c_deg(), r->gamma_deg(), r->values()), 1000.0, 1e-9);
+}
+
+TEST(IntensityTableMake, FullTableGivesTheWrapGapToItsEndPlanes) {
+    // Planes 0 and 90 of a full table: plane 0 stands for 45 + 135, plane 90 for 45 + 135 degrees.
+    auto r = IntensityTable::make(Symmetry::Full, {0, 90}, {0, 90}, {10, 1, 30, 1});
+    ASSERT_TRUE(r.ok());
+    const double k = 1000 / r->flux();
+    EXPECT_NEAR(r->values()[0] / k, 20.0, 1e-12);
+    EXPECT_NEAR(r->values()[2] / k, 20.0, 1e-12);
+}
+
+TEST(IntensityTableMake, LeavesPolesAloneWhenTheAxisStopsShortOfThem) {
+    auto r = IntensityTable::make(Symmetry::Quadrant, {0, 90}, {5, 90, 175}, {10, 1, 2, 30, 1, 4});
+    ASSERT_TRUE(r.ok());
+    const double k = 1000 / r->flux();
+    EXPECT_NEAR(r->values()[0] / k, 10.0, 1e-12);
+    EXPECT_NEAR(r->values()[3] / k, 30.0, 1e-12);
+    EXPECT_NEAR(r->values()[5] / k, 4.0, 1e-12);
+}
+
+TEST(IntensityTableMake, FlagsLightAboveTheHorizontal) {
+    struct Case { std::vector<double> gamma, values; bool upward; };
+    for (const Case& c : {Case{{0, 90, 180}, {0, 1, 0}, true}, Case{{0, 90}, {0, 1}, false},
+                          Case{{0, 90, 180}, {1, 0, 0}, false}, Case{{0, 45, 90, 135}, {1, 1, 0, 1}, true},
+                          Case{{0, 90, 90.0000000005}, {1, 1, 0}, false}}) {
+        SCOPED_TRACE(c.gamma.back());
+        auto r = IntensityTable::make(Symmetry::Rotational, {0}, c.gamma, c.values);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r->upward(), c.upward);
+    }
+}
+
+TEST(IntensityTableMake, RecordsEvenSpacing) {
+    auto even = IntensityTable::make(Symmetry::Quadrant, {0, 30, 60, 90}, {0, 45, 90}, std::vector<double>(12, 1.0));
+    ASSERT_TRUE(even.ok());
+    EXPECT_EQ(even->c_step(), 30.0);
+    EXPECT_EQ(even->gamma_step(), 45.0);
+    auto uneven = IntensityTable::make(Symmetry::Quadrant, {0, 20, 90}, {0, 45, 90}, std::vector<double>(9, 1.0));
+    ASSERT_TRUE(uneven.ok());
+    EXPECT_FALSE(uneven->c_step().has_value());
+    EXPECT_EQ(uneven->gamma_step(), 45.0);
+}
+
+TEST(UniformStep, AcceptsAnglesWithinTheToleranceOfAnEvenAxis) {
+    EXPECT_EQ(table::uniform_step(std::vector{0.0, 1.0, 2.0}), 1.0);
+    EXPECT_TRUE(table::uniform_step(std::vector{0.0, 1.0 + 5e-10, 2.0}).has_value());
+    EXPECT_FALSE(table::uniform_step(std::vector{0.0, 1.0 + 5e-9, 2.0}).has_value());
+    EXPECT_FALSE(table::uniform_step(std::vector{5.0}).has_value());
+    EXPECT_FALSE(table::uniform_step(std::vector<double>{}).has_value());
+}
+
+TEST(SymmetryNames, ReadAsMessagesWriteThem) {
+    EXPECT_EQ(message_name(Symmetry::Rotational), "Rotational");
+    EXPECT_EQ(message_name(Symmetry::Quadrant), "Quadrant");
+    EXPECT_EQ(message_name(Symmetry::BilateralC0), "BilateralC0");
+    EXPECT_EQ(message_name(Symmetry::BilateralC90), "BilateralC90");
+    EXPECT_EQ(message_name(Symmetry::Full), "Full");
+}
+
 }  // namespace
 }  // namespace oreth::photometry

@@ -1,0 +1,86 @@
+#include "photometry/beam.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace oreth::photometry {
+
+namespace {
+
+constexpr std::size_t last_sample = 72000;
+constexpr double step_deg = 0.005;
+
+double theta(std::size_t i) { return static_cast<double>(i) * step_deg - 180.0; }
+
+void append_number(std::string& out, const std::optional<double>& v) {
+    if (!v || !std::isfinite(*v)) {
+        out += "null";
+        return;
+    }
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, *v, std::chars_format::fixed);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    out += text;
+    if (text.find('.') == std::string_view::npos) out += ".0";
+}
+
+}  // namespace
+
+void BeamSpread::serialize_spread_field(std::string& out, bool first_member) const {
+    if (!first_member) out += ',';
+    out += "\"spread\":{\"beamC0Deg\":";
+    append_number(out, beam_c0_deg);
+    out += ",\"beamC90Deg\":";
+    append_number(out, beam_c90_deg);
+    out += ",\"fieldC0Deg\":";
+    append_number(out, field_c0_deg);
+    out += ",\"fieldC90Deg\":";
+    append_number(out, field_c90_deg);
+    out += '}';
+}
+
+namespace beam {
+
+std::optional<double> spread_angle(const IntensityTable& table, double c_deg, double fraction) {
+    std::vector<double> s(last_sample + 1);
+    for (std::size_t i = 0; i < last_sample; ++i) {
+        const double t = theta(i);
+        s[i] = t >= 0.0 ? table.sample(c_deg, t) : table.sample(c_deg + 180.0, -t);
+    }
+    s[last_sample] = table.sample(c_deg, 180.0);
+
+    double peak = 0.0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= last_sample; ++i)
+        if (s[i] > peak) {
+            peak = s[i];
+            at = i;
+        }
+    if (!(peak > 0.0)) return std::nullopt;
+    const double threshold = fraction * peak;
+    // A fraction above 1 (or NaN) puts the threshold above the peak itself: no crossing pair exists.
+    if (!(threshold <= peak)) return std::nullopt;
+    if (at == 0) return std::nullopt;
+
+    std::size_t j = at;
+    while (j <= last_sample && !(s[j] < threshold)) ++j;
+    if (j > last_sample) return std::nullopt;
+    const double right = theta(j - 1) + (s[j - 1] - threshold) / (s[j - 1] - s[j]) * step_deg;
+
+    std::size_t k = at;
+    while (k > 0 && !(s[k] < threshold)) --k;
+    if (!(s[k] < threshold)) return std::nullopt;
+    const double left = theta(k + 1) - (s[k + 1] - threshold) / (s[k + 1] - s[k]) * step_deg;
+    return right - left;
+}
+
+BeamSpread spread(const IntensityTable& table) {
+    return BeamSpread{spread_angle(table, 0.0, 0.5), spread_angle(table, 90.0, 0.5), spread_angle(table, 0.0, 0.1),
+                      spread_angle(table, 90.0, 0.1)};
+}
+
+}  // namespace beam
+
+}  // namespace oreth::photometry
