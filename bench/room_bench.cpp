@@ -1,0 +1,70 @@
+// Room building of a furnished office, and the restricted sight test with a handful of occluders.
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "room/build.h"
+#include "support/room_builders.h"
+
+namespace {
+
+using namespace oreth;
+using geom::V3;
+
+// A 40 m x 25 m office with 200 desks, in back-to-back pairs whose footprints touch, and a window band.
+room::RoomSpec office() {
+    room::RoomSpec s = test::room_of(test::rect(0, 0, 40, 25), 3.0);
+    std::size_t i = 0;
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 10; ++col)
+            for (int side = 0; side < 2; ++side) {
+                const double x0 = 1.0 + col * 3.8, y0 = 1.0 + row * 2.3 + side * 0.8;
+                s.boxes.push_back(test::box(i, x0, y0, x0 + 1.6, y0 + 0.8, 0.0, 0.75));
+                ++i;
+            }
+    for (std::size_t k = 0; k < 8; ++k)
+        s.apertures.push_back(test::aperture(k, 0, 1.0 + 4.8 * k, 4.8 * k + 4.6, 0.9, 2.4));
+    return s;
+}
+
+void BM_BuildOffice(benchmark::State& state) {
+    const room::RoomSpec spec = office();
+    for (auto _ : state) {
+        auto room = room::Room::build(spec);
+        benchmark::DoNotOptimize(room.ok());
+    }
+}
+BENCHMARK(BM_BuildOffice)->Unit(benchmark::kMillisecond);
+
+// An L-shaped room (the plan test runs) with two boxes; 8 of their faces are tested per segment.
+void BM_RestrictedVisible(benchmark::State& state) {
+    room::RoomSpec spec = state.range(0) == 0 ? test::room_of({{0, 0}, {12, 0}, {12, 6}, {6, 6}, {6, 10}, {0, 10}}, 3.0)
+                                              : test::room_of(test::rect(0, 0, 12, 10), 3.0);
+    spec.boxes.push_back(test::box(0, 2, 2, 3.6, 2.8, 0.0, 0.75));
+    spec.boxes.push_back(test::box(1, 3, 4, 3.5, 4.5, 1.5, 2.0));
+    auto built = room::Room::build(spec);
+    const room::Room& room = built.value();
+    std::vector<std::size_t> ids;
+    room::Occluders::relevant(room.occluders, room.faces, V3{1, 1, 0}, V3{5, 5, 3}, room.faces.size(),
+                              room.faces.size(), ids);
+    ids.resize(8);
+    const room::Restricted sight(room.outline, room.faces, ids);
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> xy(1.0, 5.0), z(0.0, 2.8);
+    std::vector<std::pair<V3, V3>> segments;
+    for (int k = 0; k < 1024; ++k) segments.emplace_back(V3{xy(rng), xy(rng), z(rng)}, V3{xy(rng), xy(rng), z(rng)});
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const auto& [p, q] = segments[k++ & 1023];
+        benchmark::DoNotOptimize(sight.visible(p, q));
+    }
+    state.counters["occluders"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_RestrictedVisible)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

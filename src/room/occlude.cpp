@@ -1,0 +1,110 @@
+#include "room/occlude.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "room/build.h"
+
+namespace oreth::room {
+
+namespace plan {
+
+bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
+    if (outline.convex) return false;
+    const std::vector<geom::P2>& pts = outline.points;
+    const std::size_t n = pts.size();
+    const geom::P2 p{px, py};
+    const geom::P2 q{qx, qy};
+    for (std::size_t i = 0; i < n; ++i)
+        if (crosses_properly(p, q, pts[i], pts[i + 1 == n ? 0 : i + 1])) return true;
+    return false;
+}
+
+}  // namespace plan
+
+Occluders Occluders::of(const std::vector<Face>& faces) {
+    Occluders occ;
+    occ.min = geom::V3{INFINITY, INFINITY, INFINITY};
+    occ.max = geom::V3{-INFINITY, -INFINITY, -INFINITY};
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const Face& f = faces[i];
+        if (!f.occluder) continue;
+        occ.ids.push_back(i);
+        for (const geom::V3& c : {f.min, f.max}) {
+            occ.min = geom::V3{std::fmin(occ.min.x, c.x), std::fmin(occ.min.y, c.y), std::fmin(occ.min.z, c.z)};
+            occ.max = geom::V3{std::fmax(occ.max.x, c.x), std::fmax(occ.max.y, c.y), std::fmax(occ.max.z, c.z)};
+        }
+    }
+    occ.any = !occ.ids.empty();
+    return occ;
+}
+
+namespace {
+
+struct Box {
+    geom::V3 min, max;
+};
+
+Box segment_box(const geom::V3& p, const geom::V3& q) noexcept {
+    return Box{geom::V3{std::fmin(p.x, q.x), std::fmin(p.y, q.y), std::fmin(p.z, q.z)},
+               geom::V3{std::fmax(p.x, q.x), std::fmax(p.y, q.y), std::fmax(p.z, q.z)}};
+}
+
+}  // namespace
+
+bool Occluders::blocked_by(const std::vector<Face>& faces, std::span<const std::size_t> ids, const geom::V3& p,
+                           const geom::V3& q) noexcept {
+    const Box b = segment_box(p, q);
+    for (const std::size_t id : ids) {
+        const Face& f = faces[id];
+        if (boxes_overlap(f.min, f.max, b.min, b.max) && f.crossed_by(p, q)) return true;
+    }
+    return false;
+}
+
+bool Occluders::blocked(const Occluders& occ, const std::vector<Face>& faces, const geom::V3& p,
+                        const geom::V3& q) noexcept {
+    if (!occ.any) return false;
+    const Box b = segment_box(p, q);
+    if (!boxes_overlap(occ.min, occ.max, b.min, b.max)) return false;
+    return blocked_by(faces, occ.ids, p, q);
+}
+
+void Occluders::relevant(const Occluders& occ, const std::vector<Face>& faces, const geom::V3& lo,
+                         const geom::V3& hi, std::size_t skip1, std::size_t skip2, std::vector<std::size_t>& out) {
+    out.clear();
+    if (!occ.any || !boxes_overlap(occ.min, occ.max, lo, hi)) return;
+    for (const std::size_t id : occ.ids) {
+        if (id == skip1 || id == skip2) continue;
+        const Face& f = faces[id];
+        if (boxes_overlap(f.min, f.max, lo, hi)) out.push_back(id);
+    }
+}
+
+bool Restricted::visible(const geom::V3& p, const geom::V3& q) const noexcept {
+    if (plan::outline_crossed(*outline_, p.x, p.y, q.x, q.y)) return false;
+    return !Occluders::blocked_by(*faces_, ids_, p, q);
+}
+
+bool Room::visible(const geom::V3& p, const geom::V3& q) const noexcept {
+    if (plan::outline_crossed(outline, p.x, p.y, q.x, q.y)) return false;
+    return !Occluders::blocked(occluders, faces, p, q);
+}
+
+bool Room::in_solid(double x, double y) const noexcept {
+    for (const Solid& s : solids) {
+        const std::vector<geom::P2>& pts = s.outline;
+        if (geom::inside_even_odd(pts, x, y)) return true;
+        if (geom::boundary_distance(pts, x, y) <= 1e-6) return true;
+    }
+    return false;
+}
+
+bool Room::blocked(double x, double y, double z) const noexcept {
+    if (in_solid(x, y)) return true;
+    for (const Footprint& b : boxes)
+        if (b.bottom <= z && z < b.top && geom::inside_even_odd(b.polygon, x, y)) return true;
+    return false;
+}
+
+}  // namespace oreth::room

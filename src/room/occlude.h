@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "geom/outline.h"
+#include "geom/poly2.h"
+#include "room/face.h"
+
+namespace oreth::room {
+
+/// Plan helpers shared by the room builder and the sight tests.
+namespace plan {
+
+/// Sign of an orientation value with the dead band of 1e-10: +1, -1 or 0.
+[[nodiscard]] inline int sign(double o) noexcept { return static_cast<int>(o > 1e-10) - static_cast<int>(o < -1e-10); }
+
+/// True when the segments p-q and a-b cross properly: each one's end points lie strictly on
+/// opposite sides of the other's line (outside the 1e-10 dead band). Touching does not count.
+[[nodiscard]] inline bool crosses_properly(geom::P2 p, geom::P2 q, geom::P2 a, geom::P2 b) noexcept {
+    // All four orientations are computed before one combined test: the sight tests call this
+    // for every outline edge, and branches on each sign would be mispredicted half the time.
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const int op = sign(ex * (p.y - a.y) - ey * (p.x - a.x));
+    const int oq = sign(ex * (q.y - a.y) - ey * (q.x - a.x));
+    const int oa = sign(dx * (a.y - p.y) - dy * (a.x - p.x));
+    const int ob = sign(dx * (b.y - p.y) - dy * (b.x - p.x));
+    return (op * oq < 0) & (oa * ob < 0);
+}
+
+/// Euclidean distance from p to the segment a-b (the first end for a zero-length segment), metres.
+[[nodiscard]] inline double segment_distance(geom::P2 p, geom::P2 a, geom::P2 b) noexcept {
+    return geom::segment_foot(p, a, b).distance;
+}
+
+/// True when the plan projections of p and q cross some edge of a non-convex outline properly;
+/// always false for a convex outline.
+[[nodiscard]] bool outline_crossed(const geom::Outline& outline, double px, double py, double qx,
+                                   double qy) noexcept;
+
+}  // namespace plan
+
+/// The interface of a line-of-sight test inside a room.
+class Sight {
+public:
+    virtual ~Sight() = default;
+    /// True when nothing blocks the straight segment between p and q (metres).
+    [[nodiscard]] virtual bool visible(const geom::V3& p, const geom::V3& q) const noexcept = 0;
+
+protected:
+    Sight() = default;
+    Sight(const Sight&) = default;
+    Sight(Sight&&) = default;
+    Sight& operator=(const Sight&) = default;
+    Sight& operator=(Sight&&) = default;
+};
+
+/// The faces of a room that can block light, with the union of their boxes.
+struct Occluders {
+    bool any = false;       ///< at least one face is an occluder
+    geom::V3 min{};         ///< lower corner of the union of the occluders' boxes (meaningless unless `any`)
+    geom::V3 max{};         ///< upper corner of that union
+    std::vector<std::size_t> ids;  ///< numbers of the occluding faces, in face order
+
+    /// The occluders of a face list: the faces whose `occluder` flag is set, in order.
+    [[nodiscard]] static Occluders of(const std::vector<Face>& faces);
+
+    /// True when some listed face's box overlaps the segment's box and the face is crossed by p-q.
+    [[nodiscard]] static bool blocked_by(const std::vector<Face>& faces, std::span<const std::size_t> ids,
+                                         const geom::V3& p, const geom::V3& q) noexcept;
+
+    /// True when some occluder of `occ` blocks the segment p-q.
+    [[nodiscard]] static bool blocked(const Occluders& occ, const std::vector<Face>& faces, const geom::V3& p,
+                                      const geom::V3& q) noexcept;
+
+    /// Clears `out` and fills it with the occluders, other than `skip1` and `skip2`, whose boxes
+    /// overlap the query box [lo, hi]. Allocates only when `out` must grow.
+    static void relevant(const Occluders& occ, const std::vector<Face>& faces, const geom::V3& lo,
+                         const geom::V3& hi, std::size_t skip1, std::size_t skip2, std::vector<std::size_t>& out);
+};
+
+/// True when two axis-aligned boxes overlap by more than 1e-9 m on every axis; a box made from
+/// not-a-number coordinates or an empty face never overlaps.
+[[nodiscard]] inline bool boxes_overlap(const geom::V3& amin, const geom::V3& amax, const geom::V3& bmin,
+                                        const geom::V3& bmax) noexcept {
+    // Non-short-circuit: one branch for the whole test instead of one per comparison.
+    return (amin.x <= amax.x) & (bmin.x <= bmax.x) & (amin.x < bmax.x - 1e-9) & (bmin.x < amax.x - 1e-9) &
+           (amin.y < bmax.y - 1e-9) & (bmin.y < amax.y - 1e-9) & (amin.z < bmax.z - 1e-9) & (bmin.z < amax.z - 1e-9);
+}
+
+/// A sight test over a chosen subset of a room's occluders (usually from `Occluders::relevant`).
+/// Borrows everything; the room must outlive it. Cheap to make, one per worker and region.
+class Restricted final : public Sight {
+public:
+    Restricted(const geom::Outline& outline, const std::vector<Face>& faces, std::span<const std::size_t> ids) noexcept
+        : outline_(&outline), faces_(&faces), ids_(ids) {}
+
+    /// The plan test against the room outline, then only the listed occluders.
+    [[nodiscard]] bool visible(const geom::V3& p, const geom::V3& q) const noexcept override;
+
+    [[nodiscard]] const geom::Outline& outline() const noexcept { return *outline_; }
+    [[nodiscard]] const std::vector<Face>& faces() const noexcept { return *faces_; }
+    [[nodiscard]] std::span<const std::size_t> ids() const noexcept { return ids_; }
+
+private:
+    const geom::Outline* outline_;
+    const std::vector<Face>* faces_;
+    std::span<const std::size_t> ids_;
+};
+
+}  // namespace oreth::room

@@ -1,0 +1,172 @@
+#include "room/occlude.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "room/build.h"
+#include "support/room_builders.h"
+
+namespace oreth::room {
+namespace {
+
+using geom::P2;
+using geom::V3;
+using test::box;
+using test::rect;
+using test::room_of;
+
+const std::vector<P2> kL{P2{0, 0}, P2{6, 0}, P2{6, 2}, P2{2, 2}, P2{2, 5}, P2{0, 5}};
+
+Room built(const RoomSpec& spec) {
+    auto r = Room::build(spec);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+    return std::move(r).value();
+}
+
+TEST(Sight, AnEmptyConvexRoomSeesEverywhere) {
+    const Room room = built(room_of(rect(0, 0, 6, 4), 3.0));
+    EXPECT_FALSE(room.occluders.any);
+    EXPECT_TRUE(room.occluders.ids.empty());
+    EXPECT_TRUE(room.visible(V3{0.1, 0.1, 0.1}, V3{5.9, 3.9, 2.9}));
+    EXPECT_TRUE(room.visible(V3{-5, -5, 0}, V3{50, 40, 2}));  // convex: the plan test is skipped
+}
+
+TEST(Sight, TheInnerCornerOfAnLHidesOneWingFromTheOther) {
+    const Room room = built(room_of(kL, 3.0));
+    EXPECT_FALSE(room.visible(V3{5, 1, 1}, V3{1, 4, 1}));    // passes outside, through the notch
+    EXPECT_TRUE(room.visible(V3{3, 1, 1}, V3{1, 3, 1}));     // touches the inner corner (2, 2) exactly
+    EXPECT_TRUE(room.visible(V3{5, 1, 1}, V3{1, 1.5, 2}));   // stays in the lower wing
+    EXPECT_TRUE(room.visible(V3{3, 2, 1}, V3{5, 2, 1}));     // runs along the inner wall
+    const Restricted none(room.outline, room.faces, {});
+    EXPECT_FALSE(none.visible(V3{5, 1, 1}, V3{1, 4, 1}));
+    EXPECT_TRUE(none.visible(V3{3, 1, 1}, V3{1, 3, 1}));
+}
+
+TEST(Sight, ABoxBlocksWhatPassesThroughItButNotWhatEndsOnIt) {
+    RoomSpec s = room_of(rect(0, 0, 6, 4), 3.0);
+    s.boxes.push_back(box(0, 2, 1, 3, 2, 0.0, 0.75));
+    const Room room = built(s);
+    EXPECT_TRUE(room.occluders.any);
+    EXPECT_TRUE(room.visible(V3{2.5, 1.5, 0.75}, V3{2.5, 1.5, 2.5}));  // ends on the top
+    EXPECT_FALSE(room.visible(V3{2.5, 1.5, 0.5}, V3{2.5, 1.5, 2.5}));  // starts inside
+    EXPECT_FALSE(room.visible(V3{1, 1.5, 0.4}, V3{4, 1.5, 0.4}));      // passes through
+    EXPECT_TRUE(room.visible(V3{1, 1.5, 0.9}, V3{4, 1.5, 0.9}));       // passes above
+}
+
+TEST(Sight, BoxesThatOnlyTouchDoNotOverlap) {
+    const V3 a0{0, 0, 0}, a1{1, 1, 1};
+    EXPECT_TRUE(boxes_overlap(a0, a1, V3{0.5, 0.5, 0.5}, V3{2, 2, 2}));
+    EXPECT_FALSE(boxes_overlap(a0, a1, V3{1, 0, 0}, V3{2, 1, 1}));
+    EXPECT_FALSE(boxes_overlap(a0, a1, V3{1 - 5e-10, 0, 0}, V3{2, 1, 1}));
+    EXPECT_TRUE(boxes_overlap(a0, a1, V3{1 - 2e-9, 0, 0}, V3{2, 1, 1}));
+    EXPECT_FALSE(boxes_overlap(a0, a1, V3{NAN, 0, 0}, V3{2, 1, 1}));
+    EXPECT_FALSE(boxes_overlap(V3{INFINITY, INFINITY, INFINITY}, V3{-INFINITY, -INFINITY, -INFINITY}, a0, a1));
+}
+
+TEST(Sight, RelevantKeepsTheOccludersNearTheQueryBox) {
+    RoomSpec s = room_of(rect(0, 0, 6, 4), 3.0);
+    s.boxes.push_back(box(0, 0.5, 0.5, 1.0, 1.0, 0.0, 0.75));
+    s.boxes.push_back(box(1, 4.0, 2.0, 5.0, 3.0, 0.0, 0.75));
+    const Room room = built(s);
+    std::vector<std::size_t> out{99, 98};
+    Occluders::relevant(room.occluders, room.faces, V3{3.5, 1.5, 0}, V3{5.5, 3.5, 1}, 1000, 1000, out);
+    ASSERT_EQ(out.size(), 5u);  // the second box's top and four sides
+    for (const std::size_t id : out) EXPECT_EQ(room.faces[id].index, 1u);
+    const std::size_t top = out[0];
+    Occluders::relevant(room.occluders, room.faces, V3{3.5, 1.5, 0}, V3{5.5, 3.5, 1}, top, top, out);
+    EXPECT_EQ(out.size(), 4u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), top), 0);
+    Occluders::relevant(room.occluders, room.faces, V3{10, 10, 0}, V3{11, 11, 1}, 1000, 1000, out);
+    EXPECT_TRUE(out.empty());
+}
+
+// The plan oracle: the segment cut at every crossing with the outline, each piece's midpoint
+// inside the outline.
+bool plan_oracle(const geom::Outline& o, V3 p, V3 q) {
+    std::vector<double> ts{0.0, 1.0};
+    const std::size_t n = o.points.size();
+    const P2 a{p.x, p.y}, d{q.x - p.x, q.y - p.y};
+    for (std::size_t i = 0; i < n; ++i) {
+        const P2 s = o.points[i], e = o.points[(i + 1) % n] - o.points[i];
+        const double den = geom::cross(d, e);
+        if (den == 0.0) continue;
+        const double t = geom::cross(s - a, e) / den;
+        const double u = geom::cross(s - a, d) / den;
+        if (t > 0 && t < 1 && u >= 0 && u <= 1) ts.push_back(t);
+    }
+    std::sort(ts.begin(), ts.end());
+    for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+        const double t = (ts[k] + ts[k + 1]) / 2;
+        if (!o.holds(a.x + d.x * t, a.y + d.y * t, 1e-9)) return false;
+    }
+    return true;
+}
+
+TEST(Sight, AgreesWithBruteForceInAFurnishedLShapedRoom) {
+    RoomSpec s = room_of(kL, 3.0);
+    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
+    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
+    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
+    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
+    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
+    const Room room = built(s);
+
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> x(0.0, 6.0), y(0.0, 5.0), z(0.0, 2.6);
+    std::vector<std::size_t> ids;
+    int blocked = 0, hidden = 0;
+    auto point = [&] {  // end points inside the room, as every caller's are
+        for (;;) {
+            const V3 v{x(rng), y(rng), z(rng)};
+            if (room.outline.holds(v.x, v.y, 0.0)) return v;
+        }
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const V3 p = point(), q = point();
+        bool want = plan_oracle(room.outline, p, q);
+        hidden += want ? 0 : 1;
+        if (want) {
+            for (const Face& f : room.faces)
+                if (f.occluder && f.crossed_by(p, q)) want = false;
+            blocked += want ? 0 : 1;
+        }
+        ASSERT_EQ(room.visible(p, q), want) << i << " " << p.x << "," << p.y << "," << p.z << " " << q.x << ","
+                                            << q.y << "," << q.z << " plan " << plan_oracle(room.outline, p, q);
+        const V3 lo{std::fmin(p.x, q.x), std::fmin(p.y, q.y), std::fmin(p.z, q.z)};
+        const V3 hi{std::fmax(p.x, q.x), std::fmax(p.y, q.y), std::fmax(p.z, q.z)};
+        Occluders::relevant(room.occluders, room.faces, lo, hi, room.faces.size(), room.faces.size(), ids);
+        ASSERT_EQ(Restricted(room.outline, room.faces, ids).visible(p, q), want) << i;
+    }
+    EXPECT_GT(hidden, 200);  // both ways of being hidden are exercised
+    EXPECT_GT(blocked, 200);
+}
+
+TEST(RoomQueries, BlockedInsideItemsAndSolids) {
+    RoomSpec s = room_of(rect(0, 0, 6, 4), 3.0);
+    s.boxes.push_back(box(0, 1, 1, 2, 2, 0.0, 0.75));
+    s.boxes.push_back(box(1, 3, 1, 4, 2, 0.0, 0.01, true));
+    s.prisms.push_back(test::prism(0, rect(1, 3, 2, 3.5), 1.0, 2.0));
+    s.solids.push_back(test::solid(rect(4.5, 2.5, 5.0, 3.0)));
+    const Room room = built(s);
+    struct Case {
+        double x, y, z;
+        bool blocked;
+    };
+    for (const Case& c : {Case{1.5, 1.5, 0.0, true}, Case{1.5, 1.5, 0.75, false}, Case{1.5, 1.5, 0.74, true},
+                          Case{3.5, 1.5, 0.005, false},  // a rug blocks nothing
+                          Case{1.5, 3.2, 1.0, true}, Case{1.5, 3.2, 2.0, false}, Case{1.5, 3.2, 0.5, false},
+                          Case{4.7, 2.7, 2.9, true}, Case{5.0 + 0.5e-6, 2.7, 1.0, true},
+                          Case{5.0 + 2e-6, 2.7, 1.0, false}, Case{0.5, 0.5, 0.5, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.z);
+        EXPECT_EQ(room.blocked(c.x, c.y, c.z), c.blocked);
+    }
+    EXPECT_TRUE(room.in_solid(4.5, 2.5));  // on a corner
+    EXPECT_FALSE(room.in_solid(1.5, 1.5));
+}
+
+}  // namespace
+}  // namespace oreth::room
