@@ -1,0 +1,126 @@
+#include "json/number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/format.h"
+
+namespace oreth::json {
+
+double Number::to_double() const {
+    switch (kind) {
+        case Kind::unsigned_int: return static_cast<double>(u);
+        case Kind::signed_int: return static_cast<double>(i);
+        case Kind::floating: break;
+    }
+    return f;
+}
+
+namespace {
+
+/// Shortest round-trip digits of a finite, non-zero `v` laid out positionally: the significant
+/// digits, then zeros up to the point ("18446744073709552000"), or "0." and zeros before them.
+void append_positional(std::string& out, double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = s.find('e');
+    int exp = 0;
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
+    std::string digits;
+    std::size_t k = 0;
+    if (s[0] == '-') {
+        out += '-';
+        k = 1;
+    }
+    for (; k < e; ++k)
+        if (s[k] != '.') digits += s[k];
+    const int n = static_cast<int>(digits.size());
+    if (exp < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp - 1), '0');
+        out += digits;
+    } else if (exp + 1 >= n) {
+        out += digits;
+        out.append(static_cast<std::size_t>(exp + 1 - n), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(exp + 1), std::string::npos);
+    }
+}
+
+}  // namespace
+
+std::string float_text(double v) {
+    if (!std::isfinite(v)) return base::num(v);
+    if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+    std::string s;
+    append_positional(s, v);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string describe_number(const Number& n) {
+    std::string s;
+    switch (n.kind) {
+        case Number::Kind::unsigned_int:
+            s = "integer `";
+            write_unsigned(s, n.u);
+            break;
+        case Number::Kind::signed_int:
+            s = "integer `";
+            write_signed(s, n.i);
+            break;
+        case Number::Kind::floating:
+            s = "floating point `" + float_text(n.f);
+            break;
+    }
+    s += '`';
+    return s;
+}
+
+void write_double(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    if (v == 0.0) {
+        out += std::signbit(v) ? "-0.0" : "0.0";
+        return;
+    }
+    char buf[64];
+    const double a = std::fabs(v);
+    if (a >= 1e-5 && a < 1e16) {
+        const std::size_t from = out.size();
+        append_positional(out, v);
+        if (out.find('.', from) == std::string::npos) out += ".0";
+        return;
+    }
+    // Scientific digits come as "d.ddde-07"; the exponent is written without sign padding.
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = s.find('e');
+    out += s.substr(0, e);
+    out += 'e';
+    std::size_t k = e + 1;
+    if (s[k] == '-') out += '-';
+    if (s[k] == '-' || s[k] == '+') ++k;
+    while (k + 1 < s.size() && s[k] == '0') ++k;
+    out += s.substr(k);
+}
+
+void write_unsigned(std::string& out, std::uint64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void write_signed(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+}  // namespace oreth::json
