@@ -1,5 +1,7 @@
 #include "photometry/beam.h"
 
+#include "photometry/sample.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -44,12 +46,16 @@ void BeamSpread::serialize_spread_field(std::string& out, bool first_member) con
 namespace beam {
 
 std::optional<double> spread_angle(const IntensityTable& table, double c_deg, double fraction) {
+    // The same values as `table.sample(c, ...)` and `table.sample(c + 180, ...)`, with each plane's
+    // fold found once.
+    const sample::PlaneSampler front(table, c_deg);
+    const sample::PlaneSampler back(table, c_deg + 180.0);
     std::vector<double> s(last_sample + 1);
     for (std::size_t i = 0; i < last_sample; ++i) {
         const double t = theta(i);
-        s[i] = t >= 0.0 ? table.sample(c_deg, t) : table.sample(c_deg + 180.0, -t);
+        s[i] = t >= 0.0 ? front.at(t) : back.at(-t);
     }
-    s[last_sample] = table.sample(c_deg, 180.0);
+    s[last_sample] = front.at(180.0);
 
     double peak = 0.0;
     std::size_t at = 0;

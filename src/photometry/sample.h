@@ -23,4 +23,23 @@ struct Cell {
 /// C in degrees folded into the stored C range of `symmetry` (a non-finite C becomes 0).
 [[nodiscard]] double fold_c(Symmetry symmetry, double c_deg) noexcept;
 
+/// A table read along one C: `at(gamma)` gives `table.sample(c_deg, gamma)` bit for bit, with the C
+/// fold and plane pair found once. Holds pointers into the table, which must outlive it.
+class PlaneSampler {
+public:
+    PlaneSampler(const IntensityTable& table, double c_deg) noexcept;
+    /// Intensity in candela per 1000 lm at gamma `gamma_deg` (any double) in this C.
+    [[nodiscard]] double at(double gamma_deg) const noexcept;
+
+private:
+    const double* gamma_;
+    const double* values_;
+    std::size_t ng_;
+    std::optional<double> gamma_step_;
+    std::size_t lower_ = 0;
+    std::size_t upper_ = 0;
+    double f_ = 0.0;
+    bool rotational_ = false;
+};
+
 }  // namespace oreth::photometry::sample

@@ -112,7 +112,8 @@ PResult<IntensityTable> IntensityTable::make(Symmetry symmetry, std::vector<doub
     if (!(flux > 0.0)) return fail(PhotometryErrorKind::ZeroFlux, "candela", "the distribution emits no light");
 
     const double scale = 1000.0 / flux;
-    std::vector<double> scaled(values.size());
+    // Rescaled in place: the given values are not needed afterwards.
+    std::vector<double>& scaled = values;
     for (std::size_t i = 0; i < values.size(); ++i) {
         scaled[i] = values[i] * scale;
         // A flux of a few subnormals rescales past the largest double.

@@ -210,3 +210,36 @@ TEST(FoldC, MapsEveryAngleIntoTheStoredRange) {
 
 }  // namespace
 }  // namespace oreth::photometry
+
+namespace oreth::photometry {
+namespace {
+
+TEST(PlaneSampler, GivesTheTableSampleBitForBit) {
+    auto lumpy2 = [](double c, double g) { return 2.0 + std::sin(c * 0.01) + std::cos(g * 0.02); };
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> cd(-400.0, 800.0);
+    std::uniform_real_distribution<double> gd(-5.0, 185.0);
+    std::vector<double> uneven_gamma = range(0, 5, 180);
+    uneven_gamma[3] += 0.3;
+    const std::vector<IntensityTable> tables{
+        build(Symmetry::Rotational, {0}, range(0, 5, 90), lumpy2),
+        build(Symmetry::Quadrant, range(0, 15, 90), uneven_gamma, lumpy2),
+        build(Symmetry::BilateralC0, range(0, 2.5, 180), range(0, 0.5, 180), lumpy2),
+        build(Symmetry::BilateralC90, {90, 100, 270}, range(0, 10, 180), lumpy2),
+        build(Symmetry::Full, range(0, 30, 330), range(0, 10, 180), lumpy2),
+    };
+    for (const IntensityTable& t : tables) {
+        SCOPED_TRACE(static_cast<int>(t.symmetry()));
+        for (int n = 0; n < 200; ++n) {
+            const double c = n == 0 ? std::nan("") : cd(rng);
+            const sample::PlaneSampler plane(t, c);
+            for (int m = 0; m < 20; ++m) {
+                const double g = m == 0 ? std::nan("") : gd(rng);
+                ASSERT_EQ(plane.at(g), t.sample(c, g)) << c << " " << g;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace oreth::photometry
