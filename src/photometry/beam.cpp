@@ -1,11 +1,10 @@
 #include "photometry/beam.h"
 
-#include "photometry/sample.h"
-
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <vector>
+
+#include "photometry/sample.h"
 
 namespace oreth::photometry {
 
@@ -16,31 +15,16 @@ constexpr double step_deg = 0.005;
 
 double theta(std::size_t i) { return static_cast<double>(i) * step_deg - 180.0; }
 
-void append_number(std::string& out, const std::optional<double>& v) {
-    if (!v || !std::isfinite(*v)) {
-        out += "null";
-        return;
-    }
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, *v, std::chars_format::fixed);
-    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
-    out += text;
-    if (text.find('.') == std::string_view::npos) out += ".0";
-}
-
 }  // namespace
 
-void BeamSpread::serialize_spread_field(std::string& out, bool first_member) const {
-    if (!first_member) out += ',';
-    out += "\"spread\":{\"beamC0Deg\":";
-    append_number(out, beam_c0_deg);
-    out += ",\"beamC90Deg\":";
-    append_number(out, beam_c90_deg);
-    out += ",\"fieldC0Deg\":";
-    append_number(out, field_c0_deg);
-    out += ",\"fieldC90Deg\":";
-    append_number(out, field_c90_deg);
-    out += '}';
+void BeamSpread::serialize_spread_field(json::Writer& out) const {
+    out.key("spread")
+        .begin_object()
+        .member("beamC0Deg", beam_c0_deg)
+        .member("beamC90Deg", beam_c90_deg)
+        .member("fieldC0Deg", field_c0_deg)
+        .member("fieldC90Deg", field_c90_deg)
+        .end_object();
 }
 
 namespace beam {

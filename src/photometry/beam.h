@@ -1,7 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <string>
+
+#include "json/writer.h"
 
 #include "photometry/table.h"
 
@@ -15,10 +16,9 @@ struct BeamSpread {
     std::optional<double> field_c0_deg;
     std::optional<double> field_c90_deg;
 
-    /// Appends the member "spread":{"beamC0Deg":..,"beamC90Deg":..,"fieldC0Deg":..,"fieldC90Deg":..}
-    /// to an open JSON object, preceded by a comma unless it is the object's first member; absent
-    /// or non-finite angles are written as null.
-    void serialize_spread_field(std::string& out, bool first_member) const;
+    /// Writes the member "spread": {"beamC0Deg", "beamC90Deg", "fieldC0Deg", "fieldC90Deg"} into the
+    /// writer's open object; absent or non-finite angles are written as null.
+    void serialize_spread_field(json::Writer& out) const;
 
     friend bool operator==(const BeamSpread&, const BeamSpread&) = default;
 };

@@ -72,6 +72,8 @@ std::optional<double> uniform_step(std::span<const double> angles) noexcept {
     if (n < 2) return std::nullopt;
     const double first = angles.front();
     const double step = (angles.back() - first) / static_cast<double>(n - 1);
+    // Repeated (unchecked) angles give a step of 0, which indexes nothing.
+    if (!(step > 0.0)) return std::nullopt;
     for (std::size_t i = 0; i < n; ++i)
         if (!(std::fabs(angles[i] - (first + step * static_cast<double>(i))) <= angle_tolerance)) return std::nullopt;
     return step;

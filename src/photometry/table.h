@@ -86,7 +86,7 @@ namespace table {
 [[nodiscard]] PResult<base::Unit> check_axis(std::string_view field, std::span<const double> angles, double max_deg);
 
 /// The common step (last - first) / (count - 1) when there are at least two angles and every
-/// angle lies within 1e-9 of first + step * index; else nothing.
+/// angle lies within 1e-9 of first + step * index, and the step is positive; else nothing.
 [[nodiscard]] std::optional<double> uniform_step(std::span<const double> angles) noexcept;
 
 }  // namespace table

@@ -97,12 +97,11 @@ TEST(SpreadAngle, RefusesAFractionAboveThePeak) {
 
 TEST(BeamSpread, WritesTheSpreadMemberWithNullsForMissingAngles) {
     const BeamSpread s{60.0, 59.25, std::nullopt, std::nan("")};
-    std::string first;
-    s.serialize_spread_field(first, true);
-    EXPECT_EQ(first, R"("spread":{"beamC0Deg":60.0,"beamC90Deg":59.25,"fieldC0Deg":null,"fieldC90Deg":null})");
-    std::string later = "{\"a\":1";
-    s.serialize_spread_field(later, false);
-    EXPECT_EQ(later.substr(0, 16), R"({"a":1,"spread":)");
+    json::Writer w;
+    w.begin_object().member("a", 1.0);
+    s.serialize_spread_field(w);
+    w.end_object();
+    EXPECT_EQ(w.str(), R"({"a":1.0,"spread":{"beamC0Deg":60.0,"beamC90Deg":59.25,"fieldC0Deg":null,"fieldC90Deg":null}})");
 }
 
 }  // namespace

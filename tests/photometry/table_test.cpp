@@ -172,6 +172,8 @@ TEST(UniformStep, AcceptsAnglesWithinTheToleranceOfAnEvenAxis) {
     EXPECT_FALSE(table::uniform_step(std::vector{0.0, 1.0 + 5e-9, 2.0}).has_value());
     EXPECT_FALSE(table::uniform_step(std::vector{5.0}).has_value());
     EXPECT_FALSE(table::uniform_step(std::vector<double>{}).has_value());
+    // Repeated angles have no step to index by.
+    EXPECT_FALSE(table::uniform_step(std::vector{5.0, 5.0, 5.0}).has_value());
 }
 
 TEST(SymmetryNames, ReadAsMessagesWriteThem) {
