@@ -39,7 +39,9 @@ void BM_BuildOffice(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOffice)->Unit(benchmark::kMillisecond);
 
-// An L-shaped room (the plan test runs) with two boxes; 8 of their faces are tested per segment.
+// Two boxes, 8 of whose faces are tested per segment; in an L-shaped room (first argument 0, the
+// plan test runs) or a rectangular one (1); random segments (second argument 0) or light to
+// work plane (1).
 void BM_RestrictedVisible(benchmark::State& state) {
     room::RoomSpec spec = state.range(0) == 0 ? test::room_of({{0, 0}, {12, 0}, {12, 6}, {6, 6}, {6, 10}, {0, 10}}, 3.0)
                                               : test::room_of(test::rect(0, 0, 12, 10), 3.0);
@@ -55,7 +57,12 @@ void BM_RestrictedVisible(benchmark::State& state) {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> xy(1.0, 5.0), z(0.0, 2.8);
     std::vector<std::pair<V3, V3>> segments;
-    for (int k = 0; k < 1024; ++k) segments.emplace_back(V3{xy(rng), xy(rng), z(rng)}, V3{xy(rng), xy(rng), z(rng)});
+    for (int k = 0; k < 1024; ++k) {
+        if (state.range(1) == 0)  // anywhere to anywhere in the region
+            segments.emplace_back(V3{xy(rng), xy(rng), z(rng)}, V3{xy(rng), xy(rng), z(rng)});
+        else  // from lights under the ceiling down to the work plane
+            segments.emplace_back(V3{xy(rng), xy(rng), 2.8}, V3{xy(rng), xy(rng), 0.8});
+    }
     std::size_t k = 0;
     for (auto _ : state) {
         const auto& [p, q] = segments[k++ & 1023];
@@ -63,7 +70,7 @@ void BM_RestrictedVisible(benchmark::State& state) {
     }
     state.counters["occluders"] = static_cast<double>(ids.size());
 }
-BENCHMARK(BM_RestrictedVisible)->Arg(0)->Arg(1);
+BENCHMARK(BM_RestrictedVisible)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 }  // namespace
 

@@ -45,9 +45,11 @@ struct Box {
     geom::V3 min, max;
 };
 
+// Plain comparisons rather than fmin/fmax, which are library calls here; a not-a-number
+// coordinate gives a box that overlaps nothing or a face the segment cannot cross.
 Box segment_box(const geom::V3& p, const geom::V3& q) noexcept {
-    return Box{geom::V3{std::fmin(p.x, q.x), std::fmin(p.y, q.y), std::fmin(p.z, q.z)},
-               geom::V3{std::fmax(p.x, q.x), std::fmax(p.y, q.y), std::fmax(p.z, q.z)}};
+    return Box{geom::V3{p.x < q.x ? p.x : q.x, p.y < q.y ? p.y : q.y, p.z < q.z ? p.z : q.z},
+               geom::V3{p.x < q.x ? q.x : p.x, p.y < q.y ? q.y : p.y, p.z < q.z ? q.z : p.z}};
 }
 
 }  // namespace

@@ -85,9 +85,8 @@ struct Occluders {
 /// not-a-number coordinates or an empty face never overlaps.
 [[nodiscard]] inline bool boxes_overlap(const geom::V3& amin, const geom::V3& amax, const geom::V3& bmin,
                                         const geom::V3& bmax) noexcept {
-    // Non-short-circuit: one branch for the whole test instead of one per comparison.
-    return (amin.x <= amax.x) & (bmin.x <= bmax.x) & (amin.x < bmax.x - 1e-9) & (bmin.x < amax.x - 1e-9) &
-           (amin.y < bmax.y - 1e-9) & (bmin.y < amax.y - 1e-9) & (amin.z < bmax.z - 1e-9) & (bmin.z < amax.z - 1e-9);
+    return amin.x < bmax.x - 1e-9 && bmin.x < amax.x - 1e-9 && amin.y < bmax.y - 1e-9 && bmin.y < amax.y - 1e-9 &&
+           amin.z < bmax.z - 1e-9 && bmin.z < amax.z - 1e-9 && amin.x <= amax.x && bmin.x <= bmax.x;
 }
 
 /// A sight test over a chosen subset of a room's occluders (usually from `Occluders::relevant`).

@@ -78,11 +78,11 @@ std::vector<P2> wall_outline(const std::vector<Step>& steps, double len) {
         pts.push_back(P2{end, steps[k].height});
         pts.push_back(P2{steps[k].at, steps[k].height});
     }
-    auto near = [](P2 p, P2 q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-9; };
+    auto gap = [](P2 p, P2 q) { return std::hypot(p.x - q.x, p.y - q.y); };
     std::vector<P2> out;
     for (const P2& p : pts)
-        if (out.empty() || !near(out.back(), p)) out.push_back(p);
-    if (out.size() > 1 && near(out.back(), out.front())) out.pop_back();
+        if (out.empty() || !(gap(out.back(), p) < 1e-9)) out.push_back(p);
+    if (out.size() > 1 && gap(out.back(), out.front()) <= 1e-9) out.pop_back();
     return out;
 }
 
