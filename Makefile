@@ -30,6 +30,9 @@ run: build
 	./$(BUILD)/oreth-service
 
 bench: build
+	bash scripts/deps.sh --bench
+	cmake -S . -B $(BUILD) $(CMAKE_GEN)
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 
 clean:

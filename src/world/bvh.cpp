@@ -20,55 +20,103 @@ V3 centre(const Box& b) noexcept { return {(b.min.x + b.max.x) / 2.0, (b.min.y +
 
 }  // namespace
 
-std::uint32_t build(std::span<const Box> boxes, std::vector<std::uint32_t>& order, std::uint32_t lo, std::uint32_t hi,
-                    std::vector<BvhNode>& nodes) {
-    assert(lo < hi && hi <= order.size());
+namespace {
+
+// A face in the range being split: its box centre and its index, moved with the partitioning
+// so that the scans over a range read memory in order.
+struct Item {
+    V3 centre;
+    std::uint32_t face;
+};
+
+template <int Axis>
+void split_range(Item* lo, Item* mid, Item* hi) {
+    const auto before = [](const Item& a, const Item& b) {
+        const auto c = base::total_cmp(axis_of(a.centre, Axis), axis_of(b.centre, Axis));
+        return c < 0 || (c == 0 && a.face < b.face);
+    };
+    // A strict total order (centre, then face index): the median split picks the same two
+    // halves as a full sort would, so partitioning suffices. A half that becomes a leaf keeps
+    // its faces in sorted order, since a leaf's order is the order its faces are tested in.
+    std::nth_element(lo, mid, hi, before);
+    if (mid - lo <= kLeafSize) std::sort(lo, mid, before);
+    if (hi - mid <= kLeafSize) std::sort(mid, hi, before);
+}
+
+// Builds the subtree over items[lo, hi) and returns its root with its box before widening.
+// The union of the children's exact boxes is the exact union of their faces' boxes, so each
+// node gets the same box as a direct union over its faces would give.
+std::uint32_t build_range(std::span<const Box> boxes, std::vector<Item>& items, std::uint32_t lo, std::uint32_t hi,
+                          std::vector<BvhNode>& nodes, Box& box) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    V3 mn{inf, inf, inf};
-    V3 mx{-inf, -inf, -inf};
-    for (std::uint32_t k = lo; k < hi; ++k) {
-        const Box& b = boxes[order[k]];
-        for (const V3& c : {b.min, b.max}) {
-            mn = {lower(mn.x, c.x), lower(mn.y, c.y), lower(mn.z, c.z)};
-            mx = {upper(mx.x, c.x), upper(mx.y, c.y), upper(mx.z, c.z)};
-        }
-    }
     constexpr double pad = 1e-9;
     const auto self = static_cast<std::uint32_t>(nodes.size());
     const std::uint32_t m = hi - lo;
-    nodes.push_back({{mn.x - pad, mn.y - pad, mn.z - pad}, {mx.x + pad, mx.y + pad, mx.z + pad}, lo, m});
-    if (m <= kLeafSize) return self;
+    nodes.push_back({{}, {}, lo, m});
+    box = {{inf, inf, inf}, {-inf, -inf, -inf}};
+    const auto widen = [&](std::uint32_t node) {
+        nodes[node].min = {box.min.x - pad, box.min.y - pad, box.min.z - pad};
+        nodes[node].max = {box.max.x + pad, box.max.y + pad, box.max.z + pad};
+    };
+    const auto grow = [&box](const V3& c) {
+        box.min = {lower(box.min.x, c.x), lower(box.min.y, c.y), lower(box.min.z, c.z)};
+        box.max = {upper(box.max.x, c.x), upper(box.max.y, c.y), upper(box.max.z, c.z)};
+    };
+    if (m <= kLeafSize) {
+        for (std::uint32_t k = lo; k < hi; ++k) {
+            const Box& b = boxes[items[k].face];
+            grow(b.min);
+            grow(b.max);
+        }
+        widen(self);
+        return self;
+    }
 
     V3 cmin{inf, inf, inf};
     V3 cmax{-inf, -inf, -inf};
     for (std::uint32_t k = lo; k < hi; ++k) {
-        const V3 c = centre(boxes[order[k]]);
+        const V3 c = items[k].centre;
         cmin = {lower(cmin.x, c.x), lower(cmin.y, c.y), lower(cmin.z, c.z)};
         cmax = {upper(cmax.x, c.x), upper(cmax.y, c.y), upper(cmax.z, c.z)};
     }
     const double ex = cmax.x - cmin.x;
     const double ey = cmax.y - cmin.y;
     const double ez = cmax.z - cmin.z;
-    const int axis = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
-
-    // A strict total order (centre, then face index): the median split picks the same two halves
-    // as a full sort would, so partitioning suffices. A half that becomes a leaf keeps its faces
-    // in sorted order, since the leaf's order is the one its faces are tested in.
-    const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const auto c = base::total_cmp(axis_of(centre(boxes[a]), axis), axis_of(centre(boxes[b]), axis));
-        return c < 0 || (c == 0 && a < b);
-    };
     const std::uint32_t mid = lo + m / 2;
-    auto* base_ptr = order.data();
-    std::nth_element(base_ptr + lo, base_ptr + mid, base_ptr + hi, before);
-    if (mid - lo <= kLeafSize) std::sort(base_ptr + lo, base_ptr + mid, before);
-    if (hi - mid <= kLeafSize) std::sort(base_ptr + mid, base_ptr + hi, before);
+    Item* base_ptr = items.data();
+    if (ex >= ey && ex >= ez) {
+        split_range<0>(base_ptr + lo, base_ptr + mid, base_ptr + hi);
+    } else if (ey >= ez) {
+        split_range<1>(base_ptr + lo, base_ptr + mid, base_ptr + hi);
+    } else {
+        split_range<2>(base_ptr + lo, base_ptr + mid, base_ptr + hi);
+    }
 
-    build(boxes, order, lo, mid, nodes);
-    const std::uint32_t right = build(boxes, order, mid, hi, nodes);
+    Box left_box;
+    Box right_box;
+    build_range(boxes, items, lo, mid, nodes, left_box);
+    const std::uint32_t right = build_range(boxes, items, mid, hi, nodes, right_box);
+    grow(left_box.min);
+    grow(left_box.max);
+    grow(right_box.min);
+    grow(right_box.max);
+    widen(self);
     nodes[self].first = right;
     nodes[self].count = 0;
     return self;
+}
+
+}  // namespace
+
+std::uint32_t build(std::span<const Box> boxes, std::vector<std::uint32_t>& order, std::uint32_t lo, std::uint32_t hi,
+                    std::vector<BvhNode>& nodes) {
+    assert(lo < hi && hi <= order.size());
+    std::vector<Item> items(order.size());
+    for (std::uint32_t k = lo; k < hi; ++k) items[k] = {centre(boxes[order[k]]), order[k]};
+    Box box;
+    const std::uint32_t root = build_range(boxes, items, lo, hi, nodes, box);
+    for (std::uint32_t k = lo; k < hi; ++k) order[k] = items[k].face;
+    return root;
 }
 
 std::uint32_t depth(std::span<const BvhNode> nodes) {

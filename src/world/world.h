@@ -57,10 +57,22 @@ private:
         V3 v;
     };
 
+    // The boxes of an inner node's two children side by side (lane 0 left, lane 1 right), so that
+    // one step tests both; the same boxes as in `nodes_`.
+    using Lanes = double __attribute__((vector_size(16)));
+    struct Children {
+        Lanes min[3];
+        Lanes max[3];
+    };
+
+    template <bool Finite, class Leaf>
+    void walk(V3 o, V3 inv, double& upper, Leaf&& leaf) const noexcept;
+
     std::vector<room::Face> faces_;
     std::vector<BvhNode> nodes_;
     std::vector<std::uint32_t> order_;
     std::vector<Plane> planes_;
+    std::vector<Children> children_;  // by node index; unused at leaves
 };
 
 }  // namespace oreth::world

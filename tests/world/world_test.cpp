@@ -180,6 +180,30 @@ TEST(World, SegmentEndingOnAFaceIsNotBlocked) {
     EXPECT_FALSE(w.blocked({2, 0.5, 0}, {2, 0.5, 2}));
 }
 
+TEST(World, NodeBoxesAreTheirFacesBoxesWidened) {
+    const World w(testing::furnished_room(40, 8));
+    const auto check = [&](auto&& self, std::uint32_t node, std::uint32_t lo, std::uint32_t hi) -> void {
+        V3 mn{kInf, kInf, kInf}, mx{-kInf, -kInf, -kInf};
+        for (std::uint32_t k = lo; k < hi; ++k) {
+            const Face& f = w.faces()[w.order()[k]];
+            mn = {std::min(mn.x, f.min.x), std::min(mn.y, f.min.y), std::min(mn.z, f.min.z)};
+            mx = {std::max(mx.x, f.max.x), std::max(mx.y, f.max.y), std::max(mx.z, f.max.z)};
+        }
+        const BvhNode& n = w.nodes()[node];
+        EXPECT_EQ(n.min, (V3{mn.x - 1e-9, mn.y - 1e-9, mn.z - 1e-9}));
+        EXPECT_EQ(n.max, (V3{mx.x + 1e-9, mx.y + 1e-9, mx.z + 1e-9}));
+        if (n.count > 0) {
+            EXPECT_EQ(n.first, lo);
+            EXPECT_EQ(n.count, hi - lo);
+            return;
+        }
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        self(self, node + 1, lo, mid);
+        self(self, n.first, mid, hi);
+    };
+    check(check, 0, 0, static_cast<std::uint32_t>(w.faces().size()));
+}
+
 TEST(World, DepthStaysNearLogOfFaceCount) {
     for (std::size_t n : {1u, 4u, 5u, 9u, 100u, 1000u, 5000u}) {
         SCOPED_TRACE(n);
