@@ -42,16 +42,30 @@ PResult<IntensityTable> rotational(const std::vector<double>& gamma, Shape shape
     return IntensityTable::make(Symmetry::Rotational, {0.0}, gamma, std::move(v));
 }
 
-/// A table over several planes of `shape` (C and gamma in degrees), plane by plane.
+/// A table over several planes, plane by plane; `shape(i, j)` is the value of plane i at gamma j.
 template <class Shape>
-PResult<IntensityTable> planar(Symmetry symmetry, std::vector<double> c, const std::vector<double>& gamma,
+PResult<IntensityTable> planar(Symmetry symmetry, const std::vector<double>& c, const std::vector<double>& gamma,
                                Shape shape) {
     std::vector<double> v;
     v.reserve(c.size() * gamma.size());
-    for (double cc : c)
-        for (double g : gamma) v.push_back(shape(cc, g));
-    return IntensityTable::make(symmetry, std::move(c), gamma, std::move(v));
+    for (std::size_t i = 0; i < c.size(); ++i)
+        for (std::size_t j = 0; j < gamma.size(); ++j) v.push_back(shape(i, j));
+    return IntensityTable::make(symmetry, c, gamma, std::move(v));
 }
+
+/// Sines and cosines of angles in degrees, each computed once for a whole table.
+struct Trig {
+    std::vector<double> sin, cos;
+
+    explicit Trig(const std::vector<double>& deg) {
+        sin.reserve(deg.size());
+        cos.reserve(deg.size());
+        for (double d : deg) {
+            sin.push_back(std::sin(d * rad));
+            cos.push_back(std::cos(d * rad));
+        }
+    }
+};
 
 PResult<Generic> finish(PResult<IntensityTable> table, double exponent, double kick_deg) {
     if (!table) return base::Err{std::move(table).error()};
@@ -88,13 +102,16 @@ PResult<Generic> make_washer(double beam) {
     const double p = generic::exponent_for(beam);
     const double c40 = std::cos(40.0 * rad);
     const double s40 = std::sin(40.0 * rad);
-    auto shape = [&](double c, double g) {
-        if (!(g < 90.0)) return 0.0;
-        const double gr = g * rad;
-        const double v = std::cos(gr) * c40 + std::sin(gr) * s40 * std::cos(c * rad);
+    const std::vector<double> c = half_planes(0.0);
+    const std::vector<double> gamma = generic::gamma_grid(beam);
+    const Trig ct(c);
+    const Trig gt(gamma);
+    auto shape = [&](std::size_t i, std::size_t j) {
+        if (!(gamma[j] < 90.0)) return 0.0;
+        const double v = gt.cos[j] * c40 + gt.sin[j] * s40 * ct.cos[i];
         return v > 0.0 ? std::pow(v, p) : 0.0;
     };
-    return finish(planar(Symmetry::BilateralC0, half_planes(0.0), generic::gamma_grid(beam), shape), p, 40.0);
+    return finish(planar(Symmetry::BilateralC0, c, gamma, shape), p, 40.0);
 }
 
 PResult<Generic> make_picture(double beam) {
@@ -102,21 +119,23 @@ PResult<Generic> make_picture(double beam) {
     const double p2 = generic::exponent_for(std::min(2.0 * beam, 150.0));
     const double c25 = std::cos(25.0 * rad);
     const double s25 = std::sin(25.0 * rad);
-    auto shape = [&](double c, double g) {
-        if (!(g < 90.0)) return 0.0;
-        const double gr = g * rad;
-        const double cr = c * rad;
-        const double sg = std::sin(gr);
-        const double cg = std::cos(gr);
-        const double x = sg * std::cos(cr);
-        const double y = sg * std::sin(cr);
+    const std::vector<double> c = half_planes(0.0);
+    const std::vector<double> gamma = generic::gamma_grid(beam);
+    const Trig ct(c);
+    const Trig gt(gamma);
+    auto shape = [&](std::size_t i, std::size_t j) {
+        if (!(gamma[j] < 90.0)) return 0.0;
+        const double sg = gt.sin[j];
+        const double cg = gt.cos[j];
+        const double x = sg * ct.cos[i];
+        const double y = sg * ct.sin[i];
         const double z = cg * c25 + x * s25;
         if (z <= 0.0) return 0.0;
         const double alpha = std::atan2(x * c25 - cg * s25, z);
         const double beta = std::atan2(y, z);
         return std::pow(std::max(std::cos(alpha), 0.0), p1) * std::pow(std::max(std::cos(beta), 0.0), p2);
     };
-    return finish(planar(Symmetry::BilateralC0, half_planes(0.0), generic::gamma_grid(beam), shape), p1, 25.0);
+    return finish(planar(Symmetry::BilateralC0, c, gamma, shape), p1, 25.0);
 }
 
 PResult<Generic> make_kicked(double kick, double plane, bool back_cut, Symmetry symmetry, double first_c,
@@ -164,15 +183,20 @@ PResult<IntensityTable> table(double kick_deg, double plane_deg, bool back_cut, 
                               double beam_deg, double first_c_deg) {
     const double sk = std::sin(kick_deg * rad);
     const double ck = std::cos(kick_deg * rad);
-    auto shape = [&](double c, double g) {
-        if (!(g < 90.0)) return 0.0;
-        const double gr = g * rad;
-        const double s = std::sin(gr) * std::cos((c - plane_deg) * rad);
+    const std::vector<double> c = half_planes(first_c_deg);
+    const std::vector<double> gamma = gamma_grid(beam_deg);
+    std::vector<double> toward;  // cos(C - plane), once per plane
+    toward.reserve(c.size());
+    for (double cc : c) toward.push_back(std::cos((cc - plane_deg) * rad));
+    const Trig gt(gamma);
+    auto shape = [&](std::size_t i, std::size_t j) {
+        if (!(gamma[j] < 90.0)) return 0.0;
+        const double s = gt.sin[j] * toward[i];
         if (back_cut && s < 0.0) return 0.0;
-        const double v = s * sk + std::cos(gr) * ck;
+        const double v = s * sk + gt.cos[j] * ck;
         return v > 0.0 ? std::pow(v, p) : 0.0;
     };
-    return planar(symmetry, half_planes(first_c_deg), gamma_grid(beam_deg), shape);
+    return planar(symmetry, c, gamma, shape);
 }
 }  // namespace kicked
 
