@@ -93,9 +93,10 @@ void write_double(std::string& out, double v) {
     char buf[64];
     const double a = std::fabs(v);
     if (a >= 1e-5 && a < 1e16) {
-        const std::size_t from = out.size();
-        append_positional(out, v);
-        if (out.find('.', from) == std::string::npos) out += ".0";
+        // Below 1e16 the shortest fixed digits are the shortest round-trip digits.
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        out.append(buf, r.ptr);
+        if (std::char_traits<char>::find(buf, static_cast<std::size_t>(r.ptr - buf), '.') == nullptr) out += ".0";
         return;
     }
     // Scientific digits come as "d.ddde-07"; the exponent is written without sign padding.

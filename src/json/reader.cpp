@@ -199,10 +199,11 @@ Result<Number> Reader::parse_number(bool want_value) {
     } else if (first >= '1' && first <= '9') {
         mantissa = static_cast<std::uint64_t>(first - '0');
         nonzero = true;
-        constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+        // 2^64 - 1 = 1844674407370955161 * 10 + 5
+        constexpr std::uint64_t tenth = std::numeric_limits<std::uint64_t>::max() / 10;
         while (!at_end() && is_digit(cur())) {
             const auto digit = static_cast<std::uint64_t>(cur() - '0');
-            if (!wide && (mantissa > (limit - digit) / 10)) wide = true;
+            if (!wide && (mantissa > tenth || (mantissa == tenth && digit > 5))) wide = true;
             if (!wide) mantissa = mantissa * 10 + digit;
             ++pos_;
         }
@@ -210,16 +211,27 @@ Result<Number> Reader::parse_number(bool want_value) {
         return base::Err{error("invalid number")};
     }
     bool floating = wide;
+    // Significand of integral and fraction digits while it stays exact in a double.
+    std::uint64_t exact = wide ? 0 : mantissa;
+    bool exact_ok = !wide && mantissa <= (std::uint64_t{1} << 53);
+    int fraction_digits = 0;
     if (!at_end() && cur() == '.') {
         floating = true;
         ++pos_;
         if (at_end()) return base::Err{peek_error("EOF while parsing a value")};
         if (!is_digit(cur())) return base::Err{peek_error("invalid number")};
         while (!at_end() && is_digit(cur())) {
-            if (cur() != '0') nonzero = true;
+            const auto digit = static_cast<std::uint64_t>(cur() - '0');
+            if (digit != 0) nonzero = true;
+            if (exact_ok) {
+                exact = exact * 10 + digit;
+                ++fraction_digits;
+                exact_ok = exact <= (std::uint64_t{1} << 53) && fraction_digits <= 22;
+            }
             ++pos_;
         }
     }
+    const bool had_exponent = !at_end() && (cur() == 'e' || cur() == 'E');
     bool exponent_overflow = false;
     bool exponent_negative = false;
     if (!at_end() && (cur() == 'e' || cur() == 'E')) {
@@ -251,6 +263,14 @@ Result<Number> Reader::parse_number(bool want_value) {
     }
     if (!want_value) return Number::from_double(0.0);
     if (exponent_overflow || !nonzero) return Number::from_double(negative ? -0.0 : 0.0);
+    if (exact_ok && !had_exponent) {
+        // Both operands are exact doubles, so one division rounds correctly.
+        static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double q = static_cast<double>(exact) / pow10[fraction_digits];
+        return Number::from_double(negative ? -q : q);
+    }
     double v = 0.0;
     const char* b = text_.data() + start;
     const char* e = text_.data() + pos_;
