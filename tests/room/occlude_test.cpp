@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/parallel.h"
 #include "room/build.h"
 #include "support/room_builders.h"
 
@@ -143,6 +144,28 @@ TEST(Sight, AgreesWithBruteForceInAFurnishedLShapedRoom) {
     }
     EXPECT_GT(hidden, 200);  // both ways of being hidden are exercised
     EXPECT_GT(blocked, 200);
+}
+
+TEST(Sight, ManyWorkersReadOneRoomAtOnce) {
+    RoomSpec s = room_of(kL, 3.0);
+    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
+    s.boxes.push_back(box(1, 0.5, 3, 1.5, 4, 0.0, 1.0));
+    const Room room = built(s);
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> x(0.0, 2.0), y(0.0, 5.0), z(0.0, 2.9);
+    std::vector<std::pair<V3, V3>> segments;
+    for (int i = 0; i < 20000; ++i) segments.emplace_back(V3{x(rng) * 3, y(rng) * 0.4, z(rng)}, V3{x(rng), y(rng), z(rng)});
+    std::vector<char> serial(segments.size()), parallel(segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) serial[i] = room.visible(segments[i].first, segments[i].second);
+    base::parallel_for(segments.size(), [&](std::size_t i) {
+        thread_local std::vector<std::size_t> scratch;  // one occluder list per worker, reused
+        const auto& [p, q] = segments[i];
+        const V3 lo{std::fmin(p.x, q.x), std::fmin(p.y, q.y), std::fmin(p.z, q.z)};
+        const V3 hi{std::fmax(p.x, q.x), std::fmax(p.y, q.y), std::fmax(p.z, q.z)};
+        Occluders::relevant(room.occluders, room.faces, lo, hi, room.faces.size(), room.faces.size(), scratch);
+        parallel[i] = Restricted(room.outline, room.faces, scratch).visible(p, q) && room.visible(p, q);
+    });
+    EXPECT_EQ(serial, parallel);
 }
 
 TEST(RoomQueries, BlockedInsideItemsAndSolids) {
