@@ -1,0 +1,278 @@
+#include "service/serve.h"
+
+#include <array>
+#include <exception>
+#include <limits>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "service/error.h"
+
+namespace oreth::service {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+using Parser = http::request_parser<http::string_body>;
+
+/// Gives back one connection slot when the connection's task ends.
+class OpenSlot {
+public:
+    explicit OpenSlot(std::atomic<std::size_t>& open) : open_(&open) {}
+    OpenSlot(OpenSlot&& o) noexcept : open_(std::exchange(o.open_, nullptr)) {}
+    OpenSlot(const OpenSlot&) = delete;
+    OpenSlot& operator=(const OpenSlot&) = delete;
+    OpenSlot& operator=(OpenSlot&&) = delete;
+    ~OpenSlot() {
+        if (open_ != nullptr) open_->fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<std::size_t>* open_;
+};
+
+/// True for a failure of the HTTP grammar (as opposed to the transport or a timeout), which
+/// deserves an answer; a message cut short by the peer does not.
+bool is_protocol_error(const error_code& ec) {
+    static const auto& http_category = http::make_error_code(http::error::bad_method).category();
+    return ec.category() == http_category && ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+bool expects_continue(const Parser& parser) {
+    const auto& req = parser.get();
+    const auto it = req.find(http::field::expect);
+    return it != req.end() && beast::iequals(it->value(), "100-continue");
+}
+
+asio::awaitable<error_code> write_response(beast::tcp_stream& stream, Response res, unsigned version, bool head,
+                                           bool keep, const Limits& limits) {
+    http::response<http::string_body> out;
+    out.version(version == 10 ? 10 : 11);
+    out.result(res.status);
+    for (auto& [name, value] : res.headers) out.insert(name, value);
+    out.insert("content-length", std::to_string(res.body.size()));
+    if (!keep) out.insert("connection", "close");
+    else if (version == 10) out.insert("connection", "keep-alive");
+    if (!head) out.body() = std::move(res.body);
+    stream.expires_after(limits.write_timeout);
+    auto [ec, n] = co_await http::async_write(stream, out, use_tuple);
+    (void)n;
+    co_return ec;
+}
+
+/// Half-closes and drops what the client still sends for a while, so that an answer written
+/// before the client finished its body is not lost to a reset.
+asio::awaitable<void> linger(beast::tcp_stream& stream, const Limits& limits) {
+    error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.expires_after(limits.linger);
+    std::array<char, 16384> sink;
+    for (;;) {
+        auto [ec, n] = co_await stream.async_read_some(asio::buffer(sink), use_tuple);
+        (void)n;
+        if (ec) break;
+    }
+}
+
+asio::awaitable<Response> call(const Route& route, Server& server, std::string body) {
+    try {
+        if (const auto* plain = std::get_if<PlainHandler>(&route.handler)) co_return (*plain)(body);
+        const auto& computing = std::get<ComputingHandler>(route.handler);
+        co_return co_await computing(Context{server.router.state(), server.blocking}, std::move(body));
+    } catch (const std::exception& e) {
+        co_return ApiError::internal(e.what()).into_response();
+    } catch (...) {
+        co_return ApiError::internal("internal error").into_response();
+    }
+}
+
+asio::awaitable<void> session(beast::tcp_stream stream, Server& server, OpenSlot slot) {
+    (void)slot;
+    const Limits& limits = server.limits;
+    beast::flat_buffer buffer;
+    bool first = true;
+    for (;;) {
+        // Wait for the first byte of the next request: a new connection has the header time, an
+        // idle keep-alive connection the idle time.
+        if (buffer.size() == 0) {
+            stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
+            auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), use_tuple);
+            if (ec) co_return;
+            buffer.commit(n);
+        }
+        first = false;
+
+        Parser parser;
+        parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+        parser.body_limit(boost::none);  // the declared length is checked after routing
+        stream.expires_after(limits.header_timeout);
+        if (auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple); ec) {
+            (void)n;
+            if (ec == http::error::header_limit) {
+                co_await write_response(stream, empty_response(431), 11, false, false, limits);
+                co_await linger(stream, limits);
+            } else if (is_protocol_error(ec)) {
+                co_await write_response(stream, empty_response(400), 11, false, false, limits);
+                co_await linger(stream, limits);
+            }
+            co_return;
+        }
+
+        const auto& req = parser.get();
+        const unsigned version = req.version();
+        bool keep = req.keep_alive();
+        const Match match = server.router.match(req.method(), req.target());
+        const bool found = match.kind == Match::Kind::Found;
+        const auto length = parser.content_length();
+        const bool has_body = parser.chunked() || (length && *length > 0);
+        const bool wants_continue = expects_continue(parser);
+        const Response unrouted = match.kind == Match::Kind::NotFound ? empty_response(404)
+                                  : found                            ? Response{}
+                                                                     : method_not_allowed(match.allow);
+
+        Response res;
+        bool run = false;
+        if (found && length && *length > limits.body_bytes) {
+            res = body_too_large();
+            keep = false;
+        } else if (!found && has_body && wants_continue) {
+            // The client waits for a word before it sends the body: answer without reading it.
+            res = unrouted;
+            keep = false;
+        } else {
+            bool body_ok = true;
+            if (has_body) {
+                if (wants_continue) {
+                    http::response<http::empty_body> go{http::status::continue_, 11};
+                    stream.expires_after(limits.write_timeout);
+                    if (auto [ec, n] = co_await http::async_write(stream, go, use_tuple); ec) co_return;
+                }
+                parser.body_limit(limits.body_bytes);
+                stream.expires_after(limits.body_timeout);
+                auto [ec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+                (void)n;
+                if (ec == http::error::body_limit) {
+                    res = found ? body_too_large() : unrouted;
+                    keep = false;
+                    body_ok = false;
+                } else if (is_protocol_error(ec)) {
+                    res = found ? body_unreadable(ec.message()) : unrouted;
+                    keep = false;
+                    body_ok = false;
+                } else if (ec) {
+                    co_return;  // cut short, reset or timed out: nobody to answer
+                }
+            }
+            if (body_ok) {
+                if (found) run = true;
+                else res = unrouted;
+            }
+        }
+
+        if (run) {
+            stream.expires_never();  // no timer runs while a handler works
+            res = co_await call(*match.route, server, std::move(parser.get().body()));
+        }
+        if (auto ec = co_await write_response(stream, std::move(res), version, match.head, keep, limits); ec) co_return;
+        if (!keep) {
+            co_await linger(stream, limits);
+            co_return;
+        }
+    }
+}
+
+}  // namespace
+
+Runtime::Runtime() : Runtime(std::max(1u, std::thread::hardware_concurrency())) {}
+
+Runtime::Runtime(std::size_t worker_threads)
+    : threads(std::max<std::size_t>(1, worker_threads)), io(static_cast<int>(threads)), blocking(threads) {}
+
+base::Result<tcp::acceptor, error_code> listen(asio::io_context& io, const tcp::endpoint& address) {
+    tcp::acceptor acceptor(io);
+    error_code ec;
+    acceptor.open(address.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(address, ec);
+    // The kernel caps the backlog at its own maximum.
+    if (!ec) acceptor.listen(std::numeric_limits<int>::max(), ec);
+    if (ec) return base::Err{ec};
+    return base::Result<tcp::acceptor, error_code>(std::move(acceptor));
+}
+
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, Server& server) {
+    const auto executor = co_await asio::this_coro::executor;
+    for (;;) {
+        auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(executor), use_tuple);
+        if (ec) {
+            if (ec == asio::error::connection_refused || ec == asio::error::connection_aborted ||
+                ec == asio::error::connection_reset)
+                continue;
+            asio::steady_timer pause(executor, std::chrono::seconds(1));
+            co_await pause.async_wait(use_tuple);
+            continue;
+        }
+        if (server.open.load(std::memory_order_relaxed) >= server.limits.max_connections) {
+            error_code ignored;
+            socket.close(ignored);
+            continue;
+        }
+        server.open.fetch_add(1, std::memory_order_relaxed);
+        OpenSlot slot(server.open);
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        auto strand = socket.get_executor();
+        asio::co_spawn(strand, session(beast::tcp_stream(std::move(socket)), server, std::move(slot)),
+                       [](const std::exception_ptr&) {});
+    }
+}
+
+error_code serve(Runtime& runtime, const tcp::endpoint& address) {
+    auto acceptor = listen(runtime.io, address);
+    if (!acceptor) return acceptor.error();
+    Server server(router(AppState::make_default()), runtime.blocking);
+    asio::co_spawn(runtime.io, accept_loop(std::move(acceptor.value()), server), asio::detached);
+    auto work = [&runtime] {
+        for (;;) {
+            try {
+                runtime.io.run();
+                return;
+            } catch (...) {
+                // a fault that escaped one task; the others go on
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(runtime.threads - 1);
+    for (std::size_t i = 1; i < runtime.threads; ++i) workers.emplace_back(work);
+    work();
+    for (auto& t : workers) t.join();
+    return {};
+}
+
+}  // namespace oreth::service

@@ -1,0 +1,310 @@
+#include "service/serve.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <gtest/gtest.h>
+
+#include "service/handlers.h"
+
+namespace oreth::service {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr const char* health_body = R"({"service":"oreth","status":"ok","version":"0.1.0"})";
+
+/// The service's router plus test routes: one that reports the body size, one that throws and one
+/// that computes on the blocking pool.
+Router test_router() {
+    Router r = router(AppState::make_default());
+    r.post("/size", [](std::string_view body) { return text_response(200, std::to_string(body.size())); });
+    r.post("/throw", [](std::string_view) -> Response { throw std::runtime_error("boom"); });
+    r.post_computing("/compute", [](Context ctx, std::string body) -> asio::awaitable<Response> {
+        auto work = [b = std::move(body)] {
+            if (b == "fault") throw std::runtime_error("bad \"x\"");
+            return b.size() * 2;
+        };
+        auto out = co_await ctx.blocking.run(std::move(work));
+        if (!out) co_return out.error().into_response();
+        co_return text_response(200, std::to_string(out.value()));
+    });
+    return r;
+}
+
+/// The server on 127.0.0.1 with an ephemeral port, served by two threads until the test ends.
+class LiveServer {
+public:
+    LiveServer() : blocking_(2), io_(2) {
+        auto acceptor = listen(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        if (!acceptor) throw std::runtime_error(acceptor.error().message());
+        endpoint_ = acceptor->local_endpoint();
+        server_ = std::make_unique<Server>(test_router(), blocking_);
+        asio::co_spawn(io_, accept_loop(std::move(acceptor.value()), *server_), asio::detached);
+        for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
+    }
+    ~LiveServer() {
+        io_.stop();
+        for (auto& t : threads_) t.join();
+    }
+    [[nodiscard]] tcp::endpoint endpoint() const { return endpoint_; }
+
+private:
+    // Destroyed in reverse: the I/O context (and every connection task) before the server.
+    Blocking blocking_;
+    std::unique_ptr<Server> server_;
+    asio::io_context io_;
+    tcp::endpoint endpoint_;
+    std::vector<std::thread> threads_;
+};
+
+/// A blocking client connection with a receive timeout, so a faulty server fails the test.
+class Client {
+public:
+    explicit Client(const tcp::endpoint& ep) : socket_(io_) {
+        socket_.connect(ep);
+        timeval tv{10, 0};
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    void send(std::string_view raw) { asio::write(socket_, asio::buffer(raw.data(), raw.size())); }
+    http::response<http::string_body> receive(bool head = false) {
+        http::response_parser<http::string_body> p;
+        p.body_limit(boost::none);
+        p.skip(head);
+        http::read(socket_, buffer_, p);
+        return p.release();
+    }
+    /// True when the server has closed the connection (nothing more arrives).
+    bool closed() {
+        boost::system::error_code ec;
+        char c;
+        if (buffer_.size() != 0) return false;
+        socket_.read_some(asio::buffer(&c, 1), ec);
+        return ec == asio::error::eof || ec == asio::error::connection_reset;
+    }
+
+private:
+    asio::io_context io_;
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+};
+
+std::string get(std::string_view target, std::string_view method = "GET") {
+    return std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nhost: test\r\n\r\n";
+}
+
+std::string post(std::string_view target, const std::string& body, std::string_view extra = "") {
+    return "POST " + std::string(target) + " HTTP/1.1\r\nhost: test\r\ncontent-length: " + std::to_string(body.size()) +
+           "\r\n" + std::string(extra) + "\r\n" + body;
+}
+
+std::string chunked(std::string_view target, const std::string& body) {
+    std::string out = "POST " + std::string(target) + " HTTP/1.1\r\nhost: test\r\ntransfer-encoding: chunked\r\n\r\n";
+    constexpr std::size_t piece = 1 << 20;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        const std::size_t n = std::min(piece, body.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        out += size;
+        out.append(body, at, n);
+        out += "\r\n";
+    }
+    out += "0\r\n\r\n";
+    return out;
+}
+
+bool all_names_lower_case(const http::response<http::string_body>& res) {
+    for (const auto& f : res) {
+        for (char c : f.name_string())
+            if (std::isupper(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+class Served : public ::testing::Test {
+protected:
+    LiveServer server_;
+};
+
+TEST_F(Served, AnswersHealthWithLowerCaseHeadersAndTheSameBytesEachTime) {
+    Client c(server_.endpoint());
+    for (int i = 0; i < 2; ++i) {
+        c.send(get("/health"));
+        const auto res = c.receive();
+        EXPECT_EQ(res.result_int(), 200u);
+        EXPECT_EQ(res.body(), health_body);
+        EXPECT_EQ(res["content-type"], "application/json");
+        EXPECT_EQ(res.count("x-oreth-cache"), 0u);
+        EXPECT_EQ(res.count("server-timing"), 0u);
+        EXPECT_TRUE(all_names_lower_case(res));
+    }
+}
+
+TEST_F(Served, AnswersHeadOnHealthWithHeadersOnly) {
+    Client c(server_.endpoint());
+    c.send(get("/health", "HEAD"));
+    const auto head = c.receive(true);
+    EXPECT_EQ(head.result_int(), 200u);
+    EXPECT_EQ(head["content-length"], "51");
+    EXPECT_EQ(head["content-type"], "application/json");
+    // No body bytes followed the head answer: the next answer parses cleanly.
+    c.send(get("/health"));
+    EXPECT_EQ(c.receive().body(), health_body);
+}
+
+TEST_F(Served, AnswersUnknownPathsAndWrongMethodsWithEmptyBodies) {
+    struct Case {
+        std::string request;
+        unsigned status;
+        const char* allow;
+    };
+    const Case cases[] = {
+        {get("/health/"), 404, nullptr},
+        {get("/v1/oreth/nothing"), 404, nullptr},
+        {post("/v1/oreth/space", "{}"), 404, nullptr},
+        {post("/health", "x"), 405, "GET,HEAD"},
+        {get("/size"), 405, "POST"},
+        {get("/size", "PUT"), 405, "POST"},
+    };
+    Client c(server_.endpoint());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.request);
+        c.send(k.request);
+        const auto res = c.receive();
+        EXPECT_EQ(res.result_int(), k.status);
+        EXPECT_TRUE(res.body().empty());
+        if (k.allow) EXPECT_EQ(res["allow"], k.allow);
+        else EXPECT_EQ(res.count("allow"), 0u);
+    }
+}
+
+TEST_F(Served, PassesABodyOfExactlyTheLimitAndRefusesOneByteMore) {
+    struct Case {
+        bool chunked;
+        std::size_t size;
+        unsigned status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {false, body_limit, 200, std::to_string(body_limit)},
+        {false, body_limit + 1, 413, "Failed to buffer the request body: length limit exceeded"},
+        {true, body_limit, 200, std::to_string(body_limit)},
+        {true, body_limit + 1, 413, "Failed to buffer the request body: length limit exceeded"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.size) + (k.chunked ? " chunked" : " content-length"));
+        Client c(server_.endpoint());
+        const std::string body(k.size, 'a');
+        c.send(k.chunked ? chunked("/size", body) : post("/size", body));
+        const auto res = c.receive();
+        EXPECT_EQ(res.result_int(), k.status);
+        EXPECT_EQ(res.body(), k.body);
+        if (k.status == 413) {
+            EXPECT_EQ(res["content-type"], "text/plain; charset=utf-8");
+            EXPECT_TRUE(c.closed());
+        }
+    }
+}
+
+TEST_F(Served, AnswersExpectContinueBeforeReadingTheBody) {
+    Client c(server_.endpoint());
+    c.send("POST /size HTTP/1.1\r\nhost: t\r\ncontent-length: 5\r\nexpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(c.receive().result_int(), 100u);
+    c.send("hello");
+    const auto res = c.receive();
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_EQ(res.body(), "5");
+
+    Client big(server_.endpoint());
+    big.send("POST /size HTTP/1.1\r\nhost: t\r\ncontent-length: 16777217\r\nexpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(big.receive().result_int(), 413u);
+}
+
+TEST_F(Served, ServesFiftyRequestsOnOneConnectionAndPipelinedRequestsInOrder) {
+    Client c(server_.endpoint());
+    for (int i = 0; i < 50; ++i) {
+        c.send(post("/size", std::string(static_cast<std::size_t>(i), 'x')));
+        const auto res = c.receive();
+        ASSERT_EQ(res.result_int(), 200u);
+        ASSERT_EQ(res.body(), std::to_string(i));
+    }
+    c.send(post("/size", "abc") + get("/nowhere") + get("/health") + post("/size", "abcdefg"));
+    EXPECT_EQ(c.receive().body(), "3");
+    EXPECT_EQ(c.receive().result_int(), 404u);
+    EXPECT_EQ(c.receive().body(), health_body);
+    EXPECT_EQ(c.receive().body(), "7");
+}
+
+TEST_F(Served, AnswersAMalformedChunkedBodyWith400AndItsReason) {
+    Client c(server_.endpoint());
+    c.send("POST /size HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n");
+    const auto res = c.receive();
+    EXPECT_EQ(res.result_int(), 400u);
+    EXPECT_EQ(res["content-type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(res.body().rfind("Failed to buffer the request body: ", 0), 0u);
+}
+
+TEST_F(Served, TurnsAHandlerFaultInto500InternalAndKeepsServing) {
+    Client c(server_.endpoint());
+    c.send(post("/throw", "{}"));
+    const auto res = c.receive();
+    EXPECT_EQ(res.result_int(), 500u);
+    EXPECT_EQ(res.body(), R"({"error":{"code":"internal","field":null,"line":null,"message":"boom"}})");
+    c.send(get("/health"));
+    EXPECT_EQ(c.receive().body(), health_body);
+}
+
+TEST_F(Served, RunsComputingHandlersOnTheBlockingPool) {
+    Client c(server_.endpoint());
+    c.send(post("/compute", "abcd"));
+    EXPECT_EQ(c.receive().body(), "8");
+    c.send(post("/compute", "fault"));
+    const auto res = c.receive();
+    EXPECT_EQ(res.result_int(), 500u);
+    EXPECT_NE(res.body().find(R"(panicked with message \"bad \\\"x\\\"\")"), std::string::npos) << res.body();
+    c.send(post("/compute", "ab"));
+    EXPECT_EQ(c.receive().body(), "4");
+}
+
+TEST_F(Served, ClosesAfterAnsweringWhenTheClientAsksForIt) {
+    Client c(server_.endpoint());
+    c.send("GET /health HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n");
+    const auto res = c.receive();
+    EXPECT_EQ(res.body(), health_body);
+    EXPECT_EQ(res["connection"], "close");
+    EXPECT_TRUE(c.closed());
+}
+
+TEST_F(Served, AnswersABrokenRequestLineWith400AndCloses) {
+    Client c(server_.endpoint());
+    c.send("NOT A REQUEST\r\n\r\n");
+    EXPECT_EQ(c.receive().result_int(), 400u);
+    EXPECT_TRUE(c.closed());
+}
+
+TEST(Blocking, DescribesFaultsLikeTheRuntime) {
+    EXPECT_EQ(Blocking::panicked(7, std::nullopt).message, "task 7 panicked");
+    EXPECT_EQ(Blocking::panicked(3, "a\"b\\c\nd'\x01").message, R"(task 3 panicked with message "a\"b\\c\nd\'\u{1}")");
+    EXPECT_EQ(Blocking::panicked(3, "x").code, "internal");
+    EXPECT_EQ(Blocking::panicked(3, "x").status, 500);
+}
+
+}  // namespace
+}  // namespace oreth::service
