@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/error.h"
 #include "photometry/error.h"
 #include "service/response.h"
 #include "space/error.h"
@@ -22,7 +23,7 @@ struct ApiError {
 
     /// A JSON reading failure of a request body: 400 "invalid_json", no field, the line at which
     /// reading stopped, and the reader's complete message (description and position).
-    static ApiError json(std::uint64_t line, std::string message);
+    static ApiError json(const json::Error& error);
     /// An input error: code and status by its kind (422, or 500 for the numeric kind), its field
     /// and message, and the carried photometric line for the photometry kind.
     static ApiError from(space::InputError error);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/read.h"
+
 namespace oreth::service {
 namespace {
 
@@ -10,13 +12,39 @@ using photometry::PhotometryErrorKind;
 using space::InputError;
 
 TEST(ErrorBody, WritesKeysInOrderWithNullsForAbsentFieldAndLine) {
-    const ApiError e = ApiError::json(1, "expected value at line 1 column 1");
+    const ApiError e = ApiError::json(json::Error{"expected value", 1, 1});
     EXPECT_EQ(e.status, 400);
     EXPECT_EQ(e.body(),
               R"({"error":{"code":"invalid_json","field":null,"line":1,"message":"expected value at line 1 column 1"}})");
     const ApiError r = ApiError::from(InputError::range("apertures[2].sillMm", "-1 (must be >= 0)"));
     EXPECT_EQ(r.body(),
               R"j({"error":{"code":"range","field":"apertures[2].sillMm","line":null,"message":"-1 (must be >= 0)"}})j");
+}
+
+TEST(ApiErrorJson, CarriesTheReadersMessageWithPositionAndTheLine) {
+    struct Case {
+        std::string body;
+        std::uint64_t line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ok", 1, "expected value at line 1 column 1"},
+        {"", 1, "EOF while parsing a value at line 1 column 0"},
+        {"{}\n  {}", 2, "trailing characters at line 2 column 3"},
+        {"{\"a\":\n\"x\ny\"}", 3, "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto read = json::parse<json::Value>(c.body);
+        ASSERT_FALSE(read.ok());
+        const ApiError e = ApiError::json(read.error());
+        EXPECT_EQ(e.status, 400);
+        EXPECT_EQ(e.code, "invalid_json");
+        EXPECT_EQ(e.field, std::nullopt);
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.message, c.message);
+    }
+    EXPECT_TRUE(json::parse<json::Value>("{\"a\":1} \n\r\t\n").ok());
 }
 
 TEST(ErrorBody, EscapesLikeTheJsonWriter) {
@@ -41,7 +69,7 @@ TEST(ErrorBody, EscapesLikeTheJsonWriter) {
 }
 
 TEST(ErrorBody, WritesLargeLinesInDecimal) {
-    ApiError e = ApiError::json(18446744073709551615ull, "x");
+    ApiError e = ApiError::json(json::Error{"x", 18446744073709551615ull, 3});
     EXPECT_NE(e.body().find(R"("line":18446744073709551615,)"), std::string::npos);
 }
 
