@@ -1,0 +1,57 @@
+#include "radiosity/balance.h"
+
+#include <cmath>
+#include <vector>
+
+#include "base/parallel.h"
+
+namespace oreth::radiosity::balance {
+
+namespace {
+
+constexpr std::size_t max_sweeps = 200;
+constexpr std::size_t row_grain = 8;
+
+}  // namespace
+
+Sweeps balance(std::span<double> g, std::size_t n, std::span<const double> areas) {
+    Sweeps out;
+    std::vector<double> s(n, 1.0);
+    std::vector<double> q(n, 0.0);
+    const double* gv = g.data();
+    while (out.count < max_sweeps) {
+        base::parallel_slices(n, row_grain, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                const double* row = gv + i * n;
+                double sum = 0.0;
+                for (std::size_t j = 0; j < n; ++j) sum += row[j] * s[j];
+                q[i] = sum;
+            }
+        });
+        double err = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!(q[i] > 0.0)) continue;
+            const double r = areas[i] / (q[i] * s[i]);
+            s[i] = s[i] * std::pow(r, 0.75);
+            err = std::fmax(err, std::fabs(r - 1.0));
+        }
+        ++out.count;
+        out.error = err;
+        if (err < 1e-9) {
+            out.converged = true;
+            break;
+        }
+    }
+    double* gw = g.data();
+    base::parallel_slices(n, row_grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            double* row = gw + i * n;
+            const double si = s[i];
+            const double ai = areas[i];
+            for (std::size_t j = 0; j < n; ++j) row[j] = row[j] * ((si * s[j]) / ai);
+        }
+    });
+    return out;
+}
+
+}  // namespace oreth::radiosity::balance

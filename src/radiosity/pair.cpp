@@ -1,0 +1,116 @@
+#include "radiosity/pair.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "radiosity/formfactor.h"
+#include "room/occlude.h"
+
+namespace oreth::radiosity::pair {
+
+namespace {
+
+using patch::Patch;
+
+/// True when some corner of `poly` lies more than 1e-9 m in front of the plane through c with
+/// normal n.
+bool any_in_front(const std::vector<V3>& poly, const V3& c, const V3& n) noexcept {
+    for (const V3& v : poly)
+        if (geom::dot(n, v - c) > 1e-9) return true;
+    return false;
+}
+
+/// The point factor from sample x on s to l: the factor to l's polygon less those to its holes,
+/// never negative.
+double point_factor(const V3& x, const V3& n, const Patch& l, std::vector<V3>& clip) {
+    double f = formfactor::point_to_polygon(x, n, l.polygon, clip);
+    for (const std::vector<V3>& h : l.holes) f -= formfactor::point_to_polygon(x, n, h, clip);
+    return std::max(f, 0.0);
+}
+
+}  // namespace
+
+std::size_t sample_count(double extent, double d) noexcept {
+    double k = std::ceil(2.0 * extent / d);
+    if (!(k >= 1.0)) k = 1.0;
+    if (k > 4.0) k = 4.0;
+    return static_cast<std::size_t>(k);
+}
+
+double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scratch) {
+    const std::vector<Patch>& patches = ctx.mesh.patches;
+    const Patch& pi = patches[i];
+    const Patch& pj = patches[j];
+    if (pi.face == pj.face) return 0.0;
+    if (!any_in_front(pj.polygon, pi.centroid, pi.normal)) return 0.0;
+    if (!any_in_front(pi.polygon, pj.centroid, pj.normal)) return 0.0;
+
+    const bool j_smaller = pj.area < pi.area;
+    const Patch& s = j_smaller ? pj : pi;
+    const Patch& l = j_smaller ? pi : pj;
+
+    const V3 lo{std::fmin(pi.min.x, pj.min.x), std::fmin(pi.min.y, pj.min.y), std::fmin(pi.min.z, pj.min.z)};
+    const V3 hi{std::fmax(pi.max.x, pj.max.x), std::fmax(pi.max.y, pj.max.y), std::fmax(pi.max.z, pj.max.z)};
+    ctx.occluders.relevant(lo, hi, s.face, l.face, scratch.ids);
+
+    double phi0 = 1.0;
+    if (scratch.ids.empty() && ctx.table != nullptr) {
+        phi0 = ctx.table->values[s.site * ctx.table->n + l.site];
+        if (!(phi0 > 0.0)) return 0.0;
+    }
+
+    const double d = std::fmax(geom::len(l.centroid - s.centroid), 1e-9);
+    const std::size_t nu = sample_count(s.u_max - s.u_min, d);
+    const std::size_t nv = sample_count(s.v_max - s.v_min, d);
+    const room::Face& sface = ctx.room.faces[s.face];
+    patch::samples(s, nu, nv, sface, scratch.points);
+    const std::vector<V3>& xs = scratch.points;
+    const double count = static_cast<double>(xs.size());
+
+    double g = 0.0;
+    if (scratch.ids.empty()) {
+        double sum = 0.0;
+        for (const V3& x : xs) sum += point_factor(x, s.normal, l, scratch.clip);
+        g = phi0 * sum / count;
+    } else {
+        const room::Restricted sight(ctx.room.outline, ctx.room.faces, scratch.ids);
+        const std::vector<V3>& ss = s.samples;
+        const std::vector<V3>& ls = l.samples;
+        if (xs.size() == 1) {
+            const double f = point_factor(xs[0], s.normal, l, scratch.clip);
+            if (f > 0.0) {
+                const std::size_t m = std::min(ss.size(), ls.size());
+                double fraction = -1.0;
+                if (m >= 2) {
+                    std::size_t seen = 0;
+                    for (std::size_t k = 0; k < m; ++k) seen += sight.visible(ss[k], ls[ls.size() - 1 - k]) ? 1 : 0;
+                    if (seen == 0) fraction = 0.0;
+                    else if (seen == m) fraction = 1.0;
+                }
+                if (fraction < 0.0) {
+                    std::size_t seen = 0;
+                    for (const V3& a : ss)
+                        for (const V3& b : ls) seen += sight.visible(a, b) ? 1 : 0;
+                    fraction = static_cast<double>(seen) /
+                               static_cast<double>(std::max<std::size_t>(ss.size() * ls.size(), 1));
+                }
+                g = f * fraction;
+            }
+        } else {
+            double sum = 0.0;
+            const double lcount = static_cast<double>(std::max<std::size_t>(ls.size(), 1));
+            for (const V3& x : xs) {
+                const double f = point_factor(x, s.normal, l, scratch.clip);
+                if (!(f > 0.0)) continue;
+                const V3 xo = x + s.normal * 1e-6;
+                std::size_t seen = 0;
+                for (const V3& b : ls) seen += sight.visible(xo, b) ? 1 : 0;
+                sum += f * (static_cast<double>(seen) / lcount);
+            }
+            g = sum / count;
+        }
+    }
+    return g > 0.0 ? g * s.area : 0.0;
+}
+
+}  // namespace oreth::radiosity::pair

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "geom/poly2.h"
+#include "radiosity/mesh.h"
+#include "radiosity/visibility.h"
+#include "room/build.h"
+
+namespace oreth::radiosity::pair {
+
+using geom::V3;
+
+/// The buffers of one worker of the pair loop, reused for every pair it computes.
+struct Scratch {
+    std::vector<V3> points;        ///< sample points of the smaller patch
+    std::vector<V3> clip;          ///< the clip buffer of `point_to_polygon`
+    std::vector<std::size_t> ids;  ///< the occluders relevant to the pair
+};
+
+/// What the pair factor reads: the mesh, the room it was made from, the room's plan site table
+/// (null for a convex outline) and an index over the room's occluders. All borrowed, read-only.
+struct Context {
+    const mesh::Mesh& mesh;
+    const room::Room& room;
+    const visibility::SiteTable* table;
+    const visibility::OccluderIndex& occluders;
+};
+
+/// The light exchange G = g·A_s of patches i < j (m², the same in both directions; 0 when the
+/// pair exchanges nothing): patches of one face and pairs that do not face each other give 0;
+/// otherwise the smaller patch s is sampled (up to 4 × 4 points when the pair is close for its
+/// size), each sample's analytic factor to the other patch (less its holes) is weighted by the
+/// visibility, through the plan site table or by sight tests past the relevant occluders.
+[[nodiscard]] double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scratch);
+
+/// The sample count along one axis of the smaller patch: ceil(2·extent/d) limited to 1 … 4.
+[[nodiscard]] std::size_t sample_count(double extent, double d) noexcept;
+
+}  // namespace oreth::radiosity::pair

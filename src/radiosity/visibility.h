@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "geom/outline.h"
+#include "geom/poly2.h"
+#include "room/build.h"
+#include "room/face.h"
+
+namespace oreth::radiosity::visibility {
+
+using geom::P2;
+using geom::V3;
+
+/// Plan visibility between the plan sites of a mesh.
+struct SiteTable {
+    /// n × n, row-major: entry a·n + b is the fraction of point pairs (one of site a, one of
+    /// site b) whose plan segment crosses no wall of the outline; NaN for a site without points.
+    std::vector<double> values;
+    std::size_t n = 0;  ///< number of sites
+};
+
+/// The plan visibility between every pair of sites, rows computed in parallel; absent when the
+/// outline is convex (nothing in plan can then hide one site from another).
+[[nodiscard]] std::optional<SiteTable> site_visibility(const geom::Outline& outline,
+                                                       const std::vector<std::vector<P2>>& sites);
+
+/// A bounding-volume tree over a room's occluder boxes. Answers the same queries as
+/// `room::Occluders::relevant` (the same set of faces, in increasing face order) without a scan
+/// of every occluder. Borrows the faces; never changes after it is built, so any number of
+/// threads may query it at once.
+class OccluderIndex {
+public:
+    /// Indexes the occluders `occ` of `faces`. The faces must outlive the index.
+    OccluderIndex(const room::Occluders& occ, const std::vector<room::Face>& faces);
+
+    /// Indexes the room's own occluders.
+    explicit OccluderIndex(const room::Room& room) : OccluderIndex(room.occluders, room.faces) {}
+
+    /// Clears `out` and fills it, in increasing order, with the occluders other than `skip1` and
+    /// `skip2` whose boxes overlap the box [lo, hi] by more than 1e-9 m on every axis.
+    /// Allocates only when `out` must grow.
+    void relevant(const V3& lo, const V3& hi, std::size_t skip1, std::size_t skip2,
+                  std::vector<std::size_t>& out) const;
+
+    /// True when the room has no occluders at all.
+    [[nodiscard]] bool empty() const noexcept { return !any_; }
+
+private:
+    struct Node {
+        V3 min, max;             ///< union of the boxes below
+        std::uint32_t first = 0;  ///< leaf: first entry in `order_`; inner: index of the left child
+        std::uint32_t count = 0;  ///< leaf: number of entries; 0 for an inner node
+    };
+
+    void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end);
+
+    const std::vector<room::Face>* faces_;
+    bool any_ = false;
+    V3 min_{}, max_{};
+    std::vector<std::size_t> order_;   ///< indexed occluder face numbers, grouped by leaf
+    std::vector<std::size_t> loose_;   ///< occluders whose boxes cannot be indexed (empty, NaN)
+    std::vector<Node> nodes_;
+};
+
+}  // namespace oreth::radiosity::visibility
