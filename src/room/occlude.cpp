@@ -10,14 +10,14 @@ namespace oreth::room {
 namespace plan {
 
 bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
-    if (outline.convex) return false;
+    if (outline.convex || outline.points.empty()) return false;
     const std::vector<geom::P2>& pts = outline.points;
-    const std::size_t n = pts.size();
     const geom::P2 p{px, py};
     const geom::P2 q{qx, qy};
-    for (std::size_t i = 0; i < n; ++i)
-        if (crosses_properly(p, q, pts[i], pts[i + 1 == n ? 0 : i + 1])) return true;
-    return false;
+    // Edges in order, the closing edge last.
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        if (crosses_properly(p, q, pts[i], pts[i + 1])) return true;
+    return crosses_properly(p, q, pts.back(), pts.front());
 }
 
 }  // namespace plan

@@ -19,15 +19,14 @@ namespace plan {
 /// True when the segments p-q and a-b cross properly: each one's end points lie strictly on
 /// opposite sides of the other's line (outside the 1e-10 dead band). Touching does not count.
 [[nodiscard]] inline bool crosses_properly(geom::P2 p, geom::P2 q, geom::P2 a, geom::P2 b) noexcept {
-    // All four orientations are computed before one combined test: the sight tests call this
-    // for every outline edge, and branches on each sign would be mispredicted half the time.
     const double ex = b.x - a.x, ey = b.y - a.y;
-    const double dx = q.x - p.x, dy = q.y - p.y;
     const int op = sign(ex * (p.y - a.y) - ey * (p.x - a.x));
     const int oq = sign(ex * (q.y - a.y) - ey * (q.x - a.x));
+    if (op * oq >= 0) return false;
+    const double dx = q.x - p.x, dy = q.y - p.y;
     const int oa = sign(dx * (a.y - p.y) - dy * (a.x - p.x));
     const int ob = sign(dx * (b.y - p.y) - dy * (b.x - p.x));
-    return (op * oq < 0) & (oa * ob < 0);
+    return oa * ob < 0;
 }
 
 /// Euclidean distance from p to the segment a-b (the first end for a zero-length segment), metres.
