@@ -186,74 +186,78 @@ Result<std::string_view> Reader::string(std::string_view expectation) {
 }
 
 Result<Number> Reader::parse_number(bool want_value) {
-    const std::size_t start = pos_;
-    const bool negative = cur() == '-';
-    if (negative) ++pos_;
-    if (at_end()) return base::Err{error("EOF while parsing a value")};
-    const char first = text_[pos_++];
+    // Local cursors: a store through `pos_` could otherwise alias every byte load of the text.
+    const char* const base = text_.data();
+    const char* const end = base + text_.size();
+    const char* const start = base + pos_;
+    const char* p = start;
+    auto fail = [&](const char* at, const char* what) -> Result<Number> {
+        pos_ = static_cast<std::size_t>(at - base);
+        return base::Err{error(what)};
+    };
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end) return fail(p, "EOF while parsing a value");
+    const char* const digits = p;
+    const char first = *p++;
     std::uint64_t mantissa = 0;
-    bool wide = false;      // integral digits beyond 64 bits
-    bool nonzero = false;   // some digit of the significand is not 0
+    bool wide = false;  // integral digits beyond 64 bits
     if (first == '0') {
-        if (!at_end() && is_digit(cur())) return base::Err{peek_error("invalid number")};
+        if (p != end && is_digit(*p)) return fail(p + 1, "invalid number");
     } else if (first >= '1' && first <= '9') {
-        mantissa = static_cast<std::uint64_t>(first - '0');
-        nonzero = true;
-        // 2^64 - 1 = 1844674407370955161 * 10 + 5
-        constexpr std::uint64_t tenth = std::numeric_limits<std::uint64_t>::max() / 10;
-        while (!at_end() && is_digit(cur())) {
-            const auto digit = static_cast<std::uint64_t>(cur() - '0');
-            if (!wide && (mantissa > tenth || (mantissa == tenth && digit > 5))) wide = true;
-            if (!wide) mantissa = mantissa * 10 + digit;
-            ++pos_;
+        while (p != end && is_digit(*p)) ++p;
+        const auto count = p - digits;
+        // Up to 19 digits always fit; 20 digits fit up to 2^64 - 1.
+        wide = count > 20;
+        for (const char* q = digits; q != p && !wide; ++q) {
+            const auto digit = static_cast<std::uint64_t>(*q - '0');
+            constexpr std::uint64_t tenth = std::numeric_limits<std::uint64_t>::max() / 10;
+            if (mantissa > tenth || (mantissa == tenth && digit > 5)) wide = true;
+            mantissa = mantissa * 10 + digit;
         }
     } else {
-        return base::Err{error("invalid number")};
+        return fail(p, "invalid number");
     }
+    const char* const int_end = p;
     bool floating = wide;
-    // Significand of integral and fraction digits while it stays exact in a double.
-    std::uint64_t exact = wide ? 0 : mantissa;
-    bool exact_ok = !wide && mantissa <= (std::uint64_t{1} << 53);
-    int fraction_digits = 0;
-    if (!at_end() && cur() == '.') {
+    const char* fraction = p;
+    if (p != end && *p == '.') {
         floating = true;
-        ++pos_;
-        if (at_end()) return base::Err{peek_error("EOF while parsing a value")};
-        if (!is_digit(cur())) return base::Err{peek_error("invalid number")};
-        while (!at_end() && is_digit(cur())) {
-            const auto digit = static_cast<std::uint64_t>(cur() - '0');
-            if (digit != 0) nonzero = true;
-            if (exact_ok) {
-                exact = exact * 10 + digit;
-                ++fraction_digits;
-                exact_ok = exact <= (std::uint64_t{1} << 53) && fraction_digits <= 22;
-            }
-            ++pos_;
-        }
+        ++p;
+        if (p == end) return fail(end, "EOF while parsing a value");
+        if (!is_digit(*p)) return fail(p + 1, "invalid number");
+        fraction = p;
+        while (p != end && is_digit(*p)) ++p;
     }
-    const bool had_exponent = !at_end() && (cur() == 'e' || cur() == 'E');
+    const char* const fraction_end = p;
+    const bool had_exponent = p != end && (*p == 'e' || *p == 'E');
+    auto significand_is_zero = [&] {
+        for (const char* q = digits; q != fraction_end; ++q)
+            if (*q >= '1' && *q <= '9') return false;
+        return true;
+    };
     bool exponent_overflow = false;
-    bool exponent_negative = false;
-    if (!at_end() && (cur() == 'e' || cur() == 'E')) {
+    if (had_exponent) {
         floating = true;
-        ++pos_;
-        if (!at_end() && (cur() == '+' || cur() == '-')) exponent_negative = text_[pos_++] == '-';
-        if (at_end()) return base::Err{error("EOF while parsing a value")};
-        const char d = text_[pos_++];
-        if (!is_digit(d)) return base::Err{error("invalid number")};
+        ++p;
+        bool exponent_negative = false;
+        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        if (p == end) return fail(p, "EOF while parsing a value");
+        const char d = *p++;
+        if (!is_digit(d)) return fail(p, "invalid number");
         std::int64_t exp = d - '0';
-        while (!at_end() && is_digit(cur())) {
-            exp = exp * 10 + (cur() - '0');
-            ++pos_;
+        while (p != end && is_digit(*p)) {
+            exp = exp * 10 + (*p++ - '0');
             if (exp > std::numeric_limits<std::int32_t>::max()) {
                 // An exponent beyond any double: infinity is refused, the rest reads as zero.
-                if (nonzero && !exponent_negative) return base::Err{error("number out of range")};
+                if (!significand_is_zero() && !exponent_negative) return fail(p, "number out of range");
                 exponent_overflow = true;
-                while (!at_end() && is_digit(cur())) ++pos_;
+                while (p != end && is_digit(*p)) ++p;
                 break;
             }
         }
     }
+    pos_ = static_cast<std::size_t>(p - base);
     if (!floating) {
         if (!negative) return Number::from_unsigned(mantissa);
         if (mantissa == 0) return Number::from_double(-0.0);
@@ -262,22 +266,22 @@ Result<Number> Reader::parse_number(bool want_value) {
         return Number::from_double(-static_cast<double>(mantissa));
     }
     if (!want_value) return Number::from_double(0.0);
-    if (exponent_overflow || !nonzero) return Number::from_double(negative ? -0.0 : 0.0);
-    if (exact_ok && !had_exponent) {
-        // Both operands are exact doubles, so one division rounds correctly.
-        static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const double q = static_cast<double>(exact) / pow10[fraction_digits];
-        return Number::from_double(negative ? -q : q);
+    if (exponent_overflow) return Number::from_double(negative ? -0.0 : 0.0);
+    if (!had_exponent && !wide && (int_end - digits) + (fraction_end - fraction) <= 15) {
+        // At most 15 digits are exact in a double, and so is the power of ten: one division
+        // rounds correctly.
+        static constexpr double pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t exact = mantissa;
+        for (const char* q = fraction; q != fraction_end; ++q) exact = exact * 10 + static_cast<std::uint64_t>(*q - '0');
+        const double v = static_cast<double>(exact) / pow10[fraction_end - fraction];
+        return Number::from_double(negative ? -v : v);
     }
     double v = 0.0;
-    const char* b = text_.data() + start;
-    const char* e = text_.data() + pos_;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc::result_out_of_range || r.ptr != e) {
+    auto r = std::from_chars(start, p, v);
+    if (r.ec == std::errc::result_out_of_range || r.ptr != p) {
         // Tell overflow from underflow (which reads as the nearest subnormal or zero).
-        const std::string copy(b, e);
+        const std::string copy(start, p);
         v = std::strtod(copy.c_str(), nullptr);
         if (std::isinf(v)) return base::Err{error("number out of range")};
     }

@@ -186,5 +186,73 @@ TEST(Reader, PointsAndOutlines) {
               "unknown field `w`, expected one of `x`, `y`, `z` at line 1 column 29");
 }
 
+TEST(Reader, AbsentKeysKeepTheirDefaultsAndNullMeansNone) {
+    auto s = parse<Settings>(R"({"maintenanceFactor": 0.8, "workPlaneMm": 750, "gridMm": null})");
+    ASSERT_TRUE(s.ok()) << s.error().to_string();
+    EXPECT_EQ(s->work_plane_mm, 750.0);
+    EXPECT_EQ(s->maintenance_factor, 0.8);
+    EXPECT_FALSE(s->grid_mm);
+    EXPECT_EQ(s->border_mm, 0.0);
+    EXPECT_TRUE(s->interreflections);
+    EXPECT_FALSE(s->wall_band);
+    EXPECT_EQ(s->max_iterations, 500u);
+    auto arr = parse<Settings>(R"([750, 0.8, 1e3, -0.5, false, [1, 2], 1000])");
+    ASSERT_TRUE(arr.ok()) << arr.error().to_string();
+    EXPECT_EQ(arr->grid_mm, 1000.0);
+    EXPECT_FALSE(arr->interreflections);
+    EXPECT_EQ(arr->wall_band->top_mm, 2.0);
+    EXPECT_EQ(arr->max_iterations, 1000u);
+
+    using PerWall = std::optional<std::vector<std::optional<double>>>;
+    auto per_wall = parse<PerWall>("[0.5, null, 0.7]");
+    ASSERT_TRUE(per_wall.ok());
+    EXPECT_EQ(*per_wall, (PerWall{{0.5, std::nullopt, 0.7}}));
+    EXPECT_FALSE(*parse<PerWall>(" null "));
+}
+
+TEST(Reader, DescribesEveryKindOfValueFound) {
+    struct Case {
+        const char* text;
+        const char* found;
+    };
+    // Everything but strings is refused by the text reader, strings by the flag reader.
+    for (const Case& c : {Case{"null", "null"}, Case{"true", "boolean `true`"}, Case{"false", "boolean `false`"},
+                          Case{"-7", "integer `-7`"}, Case{"1.5e1", "floating point `15.0`"},
+                          Case{"[]", "sequence"}, Case{"{}", "map"}}) {
+        SCOPED_TRACE(c.text);
+        auto r = parse<std::string>(c.text);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().description, std::string("invalid type: ") + c.found + ", expected a string");
+    }
+    auto s = parse<bool>(R"("a\"b\\c\nd\u0001")");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().description, R"(invalid type: string "a\"b\\c\nd\u{1}", expected a boolean)");
+}
+
+TEST(Reader, PullsValuesOneByOne) {
+    Reader r(R"( {"a": [1, -2, 2.5], "b": {"c": "x\u00e9\ud83d\ude00"}, "d": null} )");
+    ASSERT_TRUE(r.begin_object().ok());
+    auto a = r.next_key();
+    ASSERT_TRUE(a.ok() && *a && **a == "a");
+    ASSERT_TRUE(r.colon().ok());
+    ASSERT_TRUE(r.begin_array().ok());
+    std::vector<Number::Kind> kinds;
+    while (*r.next_element()) kinds.push_back(r.number()->kind);
+    EXPECT_EQ(kinds, (std::vector<Number::Kind>{Number::Kind::unsigned_int, Number::Kind::signed_int,
+                                                 Number::Kind::floating}));
+    ASSERT_TRUE(r.end_array().ok());
+    ASSERT_TRUE(r.next_key()->has_value());
+    ASSERT_TRUE(r.colon().ok());
+    auto b = r.capture();
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(b->members[0].value.string, "x\xc3\xa9\xf0\x9f\x98\x80");
+    ASSERT_TRUE(r.next_key()->has_value());
+    ASSERT_TRUE(r.colon().ok());
+    EXPECT_TRUE(*r.take_null());
+    EXPECT_FALSE(r.next_key()->has_value());
+    ASSERT_TRUE(r.end_object().ok());
+    EXPECT_TRUE(r.finish().ok());
+}
+
 }  // namespace
 }  // namespace oreth::json
