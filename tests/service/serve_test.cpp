@@ -299,6 +299,87 @@ TEST_F(Served, AnswersABrokenRequestLineWith400AndCloses) {
     EXPECT_TRUE(c.closed());
 }
 
+TEST_F(Served, AnswersPhotometryRoutesWithTheirFixedHeadersInOrder) {
+    Client c(server_.endpoint());
+    const std::string body = R"({"profile":"lambertian","beamDeg":120})";
+    c.send(post("/v1/photometry/generic", body));
+    const auto res = c.receive();
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_EQ(res.body(), handlers::photometry_generic(body).body);
+    std::vector<std::string> names;
+    for (const auto& f : res) names.emplace_back(f.name_string());
+    EXPECT_EQ(names, (std::vector<std::string>{"content-type", "x-oreth-cache", "server-timing", "content-length"}));
+    EXPECT_EQ(res["server-timing"], "oreth;dur=0.00");
+    c.send(get("/v1/photometry/parse"));
+    EXPECT_EQ(c.receive()["allow"], "POST");
+}
+
+/// Malformed bodies of every kind for a route whose valid body is `valid`: every truncation, deep
+/// nesting, invalid UTF-8 inside strings, numbers out of range and values of the wrong type;
+/// `count` of them, cycling through the kinds.
+std::vector<std::string> malformed_bodies(const std::string& valid, const std::vector<std::string>& keys,
+                                          std::size_t count) {
+    std::vector<std::string> kinds;
+    for (std::size_t n = 0; n < valid.size(); ++n) kinds.push_back(valid.substr(0, n));
+    for (std::size_t depth : {120, 126, 127, 128, 129, 200, 5000}) {
+        kinds.push_back(std::string(depth, '['));
+        kinds.push_back(std::string(depth, '[') + std::string(depth, ']'));
+        std::string obj;
+        for (std::size_t i = 0; i < depth; ++i) obj += "{\"" + keys[0] + "\":";
+        kinds.push_back(obj);
+    }
+    for (int b = 0x80; b <= 0xFF; b += 3) {
+        kinds.push_back("{\"" + keys[0] + "\":\"" + std::string(1, static_cast<char>(b)) + "\"}");
+        kinds.push_back("[\"a\xc3\",\"" + std::string(2, static_cast<char>(b)) + "\"]");
+    }
+    for (const char* big : {"1e400", "-1e400", "1e999999999999", "123456789012345678901234567890e300"}) {
+        for (const auto& k : keys) kinds.push_back("{\"" + k + "\":" + big + "}");
+        kinds.push_back(std::string("[\"ies\",") + big + "]");
+    }
+    for (const char* wrong : {"true", "null", "[]", "{}", "\"x\"", "1", "-1", "0.5"}) {
+        for (const auto& k : keys) kinds.push_back("{\"" + k + "\":" + wrong + "}");
+        kinds.push_back(wrong);
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; out.size() < count; ++i) {
+        std::string body = kinds[i % kinds.size()];
+        if (i >= kinds.size()) body += std::string(i / kinds.size(), ' ') + "x";  // still malformed, new position
+        out.push_back(std::move(body));
+    }
+    return out;
+}
+
+TEST_F(Served, AnswersAThousandMalformedBodiesPerRouteWithTheirExactErrorsAndStillServes) {
+    struct RouteCase {
+        const char* path;
+        Response (*handler)(std::string_view);
+        std::string valid;
+        std::vector<std::string> keys;
+    };
+    const RouteCase routes[] = {
+        {"/v1/photometry/parse", handlers::photometry_parse,
+         R"({"format":"ies","text":"IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1000 700 0\n"})",
+         {"format", "text"}},
+        {"/v1/photometry/generic", handlers::photometry_generic, R"({"profile":"batwing","beamDeg":90,"lumens":1200})",
+         {"profile", "beamDeg", "lumens"}},
+    };
+    for (const RouteCase& route : routes) {
+        SCOPED_TRACE(route.path);
+        Client c(server_.endpoint());
+        for (const std::string& body : malformed_bodies(route.valid, route.keys, 1000)) {
+            c.send(post(route.path, body));
+            const auto res = c.receive();
+            const Response expected = route.handler(body);
+            ASSERT_EQ(res.result_int(), 400u) << body;
+            ASSERT_EQ(res.body(), expected.body) << body;
+            ASSERT_EQ(res.body().rfind(R"({"error":{"code":"invalid_json","field":null,"line":)", 0), 0u) << body;
+        }
+    }
+    Client after(server_.endpoint());
+    after.send(get("/health"));
+    EXPECT_EQ(after.receive().body(), health_body);
+}
+
 TEST(Blocking, DescribesFaultsLikeTheRuntime) {
     EXPECT_EQ(Blocking::panicked(7, std::nullopt).message, "task 7 panicked");
     EXPECT_EQ(Blocking::panicked(3, "a\"b\\c\nd'\x01").message, R"(task 3 panicked with message "a\"b\\c\nd\'\u{1}")");
