@@ -24,24 +24,32 @@ public:
     Writer() = default;
     explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
 
+    /// `null`.
     Writer& null();
+    /// `true` or `false`.
     Writer& boolean(bool v);
     /// A double (see `write_double`: shortest round-trip digits, ".0" when integral, null when
     /// not finite).
     Writer& number(double v);
     /// An optional double: null when absent.
     Writer& number(std::optional<double> v);
+    /// An integer in decimal.
     Writer& unsigned_int(std::uint64_t v);
     Writer& signed_int(std::int64_t v);
+    /// A string, escaped as `write_string` says.
     Writer& string(std::string_view s);
     /// Already written JSON text, spliced in as one value.
     Writer& raw(std::string_view json);
 
+    /// Opens an object; members follow as `key` and one value each.
     Writer& begin_object();
     /// The key of the next member; the member's value follows.
     Writer& key(std::string_view k);
+    /// Closes the innermost object.
     Writer& end_object();
+    /// Opens an array; its values follow one after another.
     Writer& begin_array();
+    /// Closes the innermost array.
     Writer& end_array();
 
     /// Shorthands for one member: key and value.
@@ -54,6 +62,7 @@ public:
     Writer& member_signed(std::string_view k, std::int64_t v) { return key(k).signed_int(v); }
     Writer& member_null(std::string_view k) { return key(k).null(); }
 
+    /// The text written so far.
     [[nodiscard]] const std::string& str() const { return out_; }
     /// Hands over the text written so far and starts empty.
     [[nodiscard]] std::string take();

@@ -217,5 +217,42 @@ TEST(Record, BufferedBodiesKeepNumberForms) {
     EXPECT_EQ(dup->members.size(), 2u);
 }
 
+struct Strict {
+    double a = 0.0;
+};
+struct Holder {
+    Strict strict;
+    Shape inner;
+};
+using Outer = std::variant<Holder>;
+
+TEST(Union, ReadsRecordsAndUnionsNestedInAHeldBody) {
+    static const auto strict = RecordSpec<Strict>("Strict").field("a", &Strict::a);
+    static const auto outer =
+        UnionSpec<Outer>("Outer").variant(
+            "holder", RecordSpec<Holder>::variant("Outer", "Holder")
+                          .field("strict", &Holder::strict, required,
+                                 [](In& in, Strict& out) { return strict.read(in, out); })
+                          .field("inner", &Holder::inner, required,
+                                 [](In& in, Shape& out) { return shape_spec().read(in, out); }));
+    // Every fault inside the held body points just after the outer closing brace.
+    auto read = [](std::string_view text) -> std::string {
+        auto r = parse_with<Outer>(text, [](In& in, Outer& out) { return outer.read(in, out); });
+        return r.ok() ? "ok" : r.error().to_string();
+    };
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":1},"inner":{"diameterMm":2,"kind":"disk"}})"), "ok");
+    EXPECT_EQ(read(R"(["holder",[1],["rect",1,2]])"), "ok");
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":1,"b":2},"inner":["point"]} )"),
+              "unknown field `b`, expected `a` at line 1 column 58");
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":1},"inner":{"kind":"disk","kind":"rect"}})"),
+              "duplicate field `kind` at line 1 column 72");
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":1},"inner":{}})"), "missing field `kind` at line 1 column 45");
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":1},"inner":7})"),
+              "invalid type: integer `7`, expected internally tagged enum ShapeDto at line 1 column 44");
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":-1},"inner":["disk", 18446744073709551615]})"), "ok");
+    EXPECT_EQ(read(R"({"kind":"holder","strict":{"a":true},"inner":["point"]})"),
+              "invalid type: boolean `true`, expected f64 at line 1 column 55");
+}
+
 }  // namespace
 }  // namespace oreth::json
