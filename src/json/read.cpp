@@ -62,6 +62,7 @@ Result<Number> number_at(In& in, std::string_view expectation) {
 
 Error In::fail(std::string description) const {
     if (!buffered()) return reader_->error(std::move(description));
+    if (lazy_) return make_error(text_, offset_, std::move(description));
     return Error{std::move(description), line_, column_};
 }
 

@@ -31,6 +31,10 @@ public:
     /// A cursor over a buffered value whose faults are reported at `line` and `column`.
     In(const Value& value, std::uint64_t line, std::uint64_t column)
         : value_(&value), line_(line), column_(column) {}
+    /// A cursor over a buffered value whose faults are reported at byte `offset` of `text`; the
+    /// line and column are counted only when a fault is made.
+    In(const Value& value, std::string_view text, std::size_t offset)
+        : value_(&value), text_(text), offset_(offset), lazy_(true) {}
 
     [[nodiscard]] bool buffered() const { return reader_ == nullptr; }
     /// The pull reader (text mode only).
@@ -38,7 +42,11 @@ public:
     /// The buffered value (buffered mode only).
     [[nodiscard]] const Value& value() const { return *value_; }
     /// A cursor over a part of the buffered value, reporting at the same position.
-    [[nodiscard]] In at(const Value& part) const { return In(part, line_, column_); }
+    [[nodiscard]] In at(const Value& part) const {
+        In in = *this;
+        in.value_ = &part;
+        return in;
+    }
 
     /// An error at the current position: the reader's offset in text mode (just after the value
     /// last read), the fixed position in buffered mode.
@@ -49,6 +57,9 @@ private:
     const Value* value_ = nullptr;
     std::uint64_t line_ = 0;
     std::uint64_t column_ = 0;
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    bool lazy_ = false;
 };
 
 /// "invalid type: {found}, expected {expectation}" for the value at `in` (text mode reads a

@@ -212,8 +212,7 @@ Status UnionCore::read_text(Reader& r, VariantCall variant) const {
         return base::Err{r.invalid_type(expecting_)};
     }
     // Faults of the body are reported just after the union's closing brace or bracket.
-    const Error at = r.error("");
-    In held(body, at.line, at.column);
+    In held(body, r.text(), r.position().offset);
     return variant(*kind, held);
 }
 
