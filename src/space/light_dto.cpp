@@ -19,33 +19,6 @@ json::Result<T> read_as(json::In& in) {
     return v;
 }
 
-constexpr std::string_view symmetry_names[] = {"rotational", "quadrant", "bilateralC0", "bilateralC90", "full"};
-constexpr std::string_view profile_names[] = {"cosine-power", "lambertian", "batwing", "washer", "up-down",
-                                              "pendant", "step", "picture", "cabinet", "line-washer"};
-constexpr std::string_view format_names[] = {"ies", "ldt"};
-
-/// Reads an enumeration by its JSON name (a string, or a one-key object with a null value).
-template <class E, std::size_t N>
-json::Status read_enum(json::In& in, E& out, const std::string_view (&names)[N]) {
-    auto index = json::read_name(in, names);
-    if (!index.ok()) return base::Err{std::move(index).error()};
-    out = static_cast<E>(*index);
-    return json::ok();
-}
-
-json::Status read_symmetry(json::In& in, photometry::Symmetry& out) { return read_enum(in, out, symmetry_names); }
-json::Status read_profile(json::In& in, photometry::GenericProfile& out) { return read_enum(in, out, profile_names); }
-json::Status read_format(json::In& in, photometry::FileFormat& out) { return read_enum(in, out, format_names); }
-
-const RecordSpec<TableDto>& table_spec() {
-    static const auto spec = RecordSpec<TableDto>("TableDto", json::Unknown::skip)
-                                 .field("symmetry", &TableDto::symmetry, json::required, read_symmetry)
-                                 .field("cDeg", &TableDto::c_deg)
-                                 .field("gammaDeg", &TableDto::gamma_deg)
-                                 .field("cdPerKlm", &TableDto::cd_per_klm);
-    return spec;
-}
-
 using Shape = decltype(ShapeDto::value);
 using Photometry = decltype(PhotometryDto::value);
 
@@ -78,10 +51,10 @@ const UnionSpec<Shape>& shape_spec() {
 const UnionSpec<Photometry>& photometry_spec() {
     static const auto spec = [] {
         auto generic = RecordSpec<PhotometryDto::Generic>::variant("PhotometryDto", "Generic")
-                           .field("profile", &PhotometryDto::Generic::profile, json::required, read_profile)
+                           .field("profile", &PhotometryDto::Generic::profile)
                            .field("beamDeg", &PhotometryDto::Generic::beam_deg);
         auto file = RecordSpec<PhotometryDto::File>::variant("PhotometryDto", "File")
-                        .field("format", &PhotometryDto::File::format, json::required, read_format)
+                        .field("format", &PhotometryDto::File::format)
                         .field("text", &PhotometryDto::File::text);
         auto table = RecordSpec<PhotometryDto::Table>::variant("PhotometryDto", "Table")
                          .field("table", &PhotometryDto::Table::table);
@@ -120,7 +93,6 @@ const RecordSpec<LightDto>& light_spec() {
 
 }  // namespace
 
-json::Status read_json(json::In& in, TableDto& out) { return table_spec().read(in, out); }
 json::Status read_json(json::In& in, ShapeDto& out) { return shape_spec().read(in, out.value); }
 json::Status read_json(json::In& in, PhotometryDto& out) { return photometry_spec().read(in, out.value); }
 json::Status read_json(json::In& in, LuminousDto& out) { return luminous_spec().read(in, out); }

@@ -5,24 +5,10 @@
 #include <variant>
 #include <vector>
 
-#include "photometry/file.h"
-#include "photometry/generic.h"
-#include "photometry/table.h"
+#include "photometry/dto.h"
 #include "space/room_dto.h"
 
 namespace oreth::space {
-
-/// An explicit intensity table as a light's photometry gives it: the symmetry, the C and gamma
-/// angles in degrees and one row of candela per 1000 lumens per C-plane. Keys outside the four
-/// are dropped. (Held here until the photometry module carries its own table record.)
-struct TableDto {
-    photometry::Symmetry symmetry{};
-    std::vector<double> c_deg;
-    std::vector<double> gamma_deg;
-    std::vector<std::vector<double>> cd_per_klm;
-
-    friend bool operator==(const TableDto&, const TableDto&) = default;
-};
 
 /// A point source at the light's position.
 struct ShapePoint {
@@ -83,7 +69,7 @@ struct PhotometryFile {
 
 /// An explicit intensity table.
 struct PhotometryTable {
-    TableDto table;
+    photometry::TableDto table;
     friend bool operator==(const PhotometryTable&, const PhotometryTable&) = default;
 };
 
@@ -135,7 +121,6 @@ struct LightDto {
     friend bool operator==(const LightDto&, const LightDto&) = default;
 };
 
-json::Status read_json(json::In& in, TableDto& out);
 json::Status read_json(json::In& in, ShapeDto& out);
 json::Status read_json(json::In& in, PhotometryDto& out);
 json::Status read_json(json::In& in, LuminousDto& out);

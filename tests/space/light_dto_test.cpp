@@ -12,6 +12,7 @@ namespace {
 
 using testing::expect_read_failures;
 using testing::read_ok;
+using photometry::TableDto;
 
 constexpr const char* kGeneric = R"({"kind":"generic","profile":"lambertian","beamDeg":120})";
 

@@ -15,6 +15,7 @@ namespace {
 using testing::BadJson;
 using testing::expect_read_failures;
 using testing::read_ok;
+using photometry::TableDto;
 
 constexpr const char* kOutline = "[[0,0],[4000,0],[4000,3000],[0,3000]]";
 constexpr const char* kReflectance = R"({"ceiling":0.8,"walls":0.5,"floor":0.2})";
