@@ -96,6 +96,35 @@ private:
                                             std::string_view expectation = {},
                                             bool unit_map_form = true);
 
+/// An enumeration E whose values 0, 1, ... are named by `names` in order, read as `read_name`
+/// says (string or single-key object with null).
+template <class E>
+[[nodiscard]] Status read_enum(In& in, E& out, std::span<const std::string_view> names,
+                               std::string_view expectation = {}) {
+    auto i = read_name(in, names, expectation);
+    if (!i.ok()) return base::Err{std::move(i).error()};
+    out = static_cast<E>(*i);
+    return ok();
+}
+
+/// A key reader for `RecordSpec::field` that reads an enumeration by its names; `names` must
+/// outlive the reader (a static array):
+///     .field("format", &PhotometryFile::format, json::required, json::enum_reader<FileFormat>(format_names))
+template <class E>
+[[nodiscard]] auto enum_reader(std::span<const std::string_view> names) {
+    return [names](In& in, E& out) -> Status { return read_enum(in, out, names); };
+}
+
+/// A key reader for a count whose messages name `expectation` (such as "u64").
+[[nodiscard]] inline auto count_reader(std::string_view expectation) {
+    return [expectation](In& in, std::uint64_t& out) -> Status {
+        auto v = read_count(in, expectation);
+        if (!v.ok()) return base::Err{std::move(v).error()};
+        out = *v;
+        return ok();
+    };
+}
+
 /// Reads the elements of a list one by one with `element(In&)` -> Status (called once per
 /// element, in order). Null and other kinds fail with "invalid type: {}, expected a sequence".
 template <class F>

@@ -84,13 +84,7 @@ const RecordSpec<Light>& light_spec() {
             .field("tiltDeg", &Light::tilt_deg, defaulted)
             .field("dimming", &Light::dimming)
             .field("lumens", &Light::lumens, defaulted)
-            .field("format", &Light::format, required,
-                   [](In& in, Format& f) -> Status {
-                       auto i = read_name(in, format_names);
-                       if (!i.ok()) return base::Err{std::move(i).error()};
-                       f = static_cast<Format>(*i);
-                       return ok();
-                   })
+            .field("format", &Light::format, required, enum_reader<Format>(format_names))
             .field("cove", &Light::cove, defaulted);
     return spec;
 }
@@ -215,6 +209,21 @@ TEST(Record, BufferedBodiesKeepNumberForms) {
     auto dup = parse<Value>(R"({"a":1,"a":2})");
     ASSERT_TRUE(dup.ok());
     EXPECT_EQ(dup->members.size(), 2u);
+}
+
+struct Counted {
+    std::uint64_t edge = 0;
+};
+
+TEST(Record, CountsNameTheirExpectation) {
+    static const auto spec = RecordSpec<Counted>("Counted").field("edge", &Counted::edge, required, count_reader("u64"));
+    auto read = [](std::string_view text) {
+        auto r = parse_with<Counted>(text, [](In& in, Counted& out) { return spec.read(in, out); });
+        return r.ok() ? std::to_string(r->edge) : r.error().description;
+    };
+    EXPECT_EQ(read(R"({"edge": 3})"), "3");
+    EXPECT_EQ(read(R"({"edge": -3})"), "invalid value: integer `-3`, expected u64");
+    EXPECT_EQ(read(R"({"edge": 3.0})"), "invalid type: floating point `3.0`, expected u64");
 }
 
 struct Strict {
