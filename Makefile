@@ -34,6 +34,7 @@ bench: build
 	cmake -S . -B $(BUILD) $(CMAKE_GEN)
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+	bash bench/load.sh $(BUILD)/oreth-service
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -2,8 +2,9 @@
 # Installs the Debian packages the build needs, but only those that are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build make libboost1.81-dev libtbb-dev libgtest-dev libbenchmark-dev)
-# The benchmarks also compare against Embree; it is never needed to build or run the service.
-if [ "${1:-}" = "--bench" ]; then packages+=(libembree-dev); fi
+# The benchmarks also compare against Embree and load the service with wrk; neither is needed to
+# build or run the service.
+if [ "${1:-}" = "--bench" ]; then packages+=(libembree-dev wrk); fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

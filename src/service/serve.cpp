@@ -1,6 +1,8 @@
 #include "service/serve.h"
 
 #include <array>
+#include <chrono>
+#include <memory>
 #include <exception>
 #include <limits>
 #include <string>
@@ -17,7 +19,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -69,7 +70,45 @@ bool expects_continue(const Parser& parser) {
     return it != req.end() && beast::iequals(it->value(), "100-continue");
 }
 
-asio::awaitable<error_code> write_response(beast::tcp_stream& stream, Response res, unsigned version, bool head,
+using Clock = std::chrono::steady_clock;
+
+/// One connection: its socket and the deadline of the step in progress. A watchdog closes the
+/// socket when the deadline passes; moving the deadline later costs no timer operation (the
+/// watchdog re-arms when it wakes early), so a request touches the timer queue only rarely.
+struct Connection {
+    tcp::socket socket;
+    asio::steady_timer timer;
+    Clock::time_point deadline = Clock::time_point::max();
+    bool done = false;
+
+    explicit Connection(tcp::socket s) : socket(std::move(s)), timer(socket.get_executor(), Clock::time_point::max()) {}
+
+    void expires_after(Clock::duration d) { expires_at(Clock::now() + d); }
+    void expires_never() { deadline = Clock::time_point::max(); }
+    void expires_at(Clock::time_point t) {
+        deadline = t;
+        if (t < timer.expiry()) timer.expires_at(t);  // wakes the watchdog, which re-arms
+    }
+    /// Ends the watchdog; the socket closes when the last owner lets go.
+    void finish() {
+        done = true;
+        timer.cancel();
+    }
+};
+
+asio::awaitable<void> watchdog(std::shared_ptr<Connection> c) {
+    while (!c->done) {
+        if (c->deadline <= Clock::now()) {
+            error_code ignored;
+            c->socket.close(ignored);  // the pending step fails and the session ends
+            co_return;
+        }
+        c->timer.expires_at(c->deadline);
+        co_await c->timer.async_wait(use_tuple);
+    }
+}
+
+asio::awaitable<error_code> write_response(Connection& stream, Response res, unsigned version, bool head,
                                            bool keep, const Limits& limits) {
     http::response<http::string_body> out;
     out.version(version == 10 ? 10 : 11);
@@ -80,20 +119,20 @@ asio::awaitable<error_code> write_response(beast::tcp_stream& stream, Response r
     else if (version == 10) out.insert("connection", "keep-alive");
     if (!head) out.body() = std::move(res.body);
     stream.expires_after(limits.write_timeout);
-    auto [ec, n] = co_await http::async_write(stream, out, use_tuple);
+    auto [ec, n] = co_await http::async_write(stream.socket, out, use_tuple);
     (void)n;
     co_return ec;
 }
 
 /// Half-closes and drops what the client still sends for a while, so that an answer written
 /// before the client finished its body is not lost to a reset.
-asio::awaitable<void> linger(beast::tcp_stream& stream, const Limits& limits) {
+asio::awaitable<void> linger(Connection& stream, const Limits& limits) {
     error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.socket.shutdown(tcp::socket::shutdown_send, ignored);
     stream.expires_after(limits.linger);
     std::array<char, 16384> sink;
     for (;;) {
-        auto [ec, n] = co_await stream.async_read_some(asio::buffer(sink), use_tuple);
+        auto [ec, n] = co_await stream.socket.async_read_some(asio::buffer(sink), use_tuple);
         (void)n;
         if (ec) break;
     }
@@ -111,8 +150,13 @@ asio::awaitable<Response> call(const Route& route, Server& server, std::string b
     }
 }
 
-asio::awaitable<void> session(beast::tcp_stream stream, Server& server, OpenSlot slot) {
+asio::awaitable<void> session(std::shared_ptr<Connection> connection, Server& server, OpenSlot slot) {
     (void)slot;
+    struct Finish {
+        Connection& c;
+        ~Finish() { c.finish(); }
+    } finish{*connection};
+    Connection& stream = *connection;
     const Limits& limits = server.limits;
     beast::flat_buffer buffer;
     bool first = true;
@@ -121,7 +165,7 @@ asio::awaitable<void> session(beast::tcp_stream stream, Server& server, OpenSlot
         // idle keep-alive connection the idle time.
         if (buffer.size() == 0) {
             stream.expires_after(first ? limits.header_timeout : limits.idle_timeout);
-            auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), use_tuple);
+            auto [ec, n] = co_await stream.socket.async_read_some(buffer.prepare(4096), use_tuple);
             if (ec) co_return;
             buffer.commit(n);
         }
@@ -131,7 +175,7 @@ asio::awaitable<void> session(beast::tcp_stream stream, Server& server, OpenSlot
         parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
         parser.body_limit(boost::none);  // the declared length is checked after routing
         stream.expires_after(limits.header_timeout);
-        if (auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple); ec) {
+        if (auto [ec, n] = co_await http::async_read_header(stream.socket, buffer, parser, use_tuple); ec) {
             (void)n;
             if (ec == http::error::header_limit) {
                 co_await write_response(stream, empty_response(431), 11, false, false, limits);
@@ -170,11 +214,11 @@ asio::awaitable<void> session(beast::tcp_stream stream, Server& server, OpenSlot
                 if (wants_continue) {
                     http::response<http::empty_body> go{http::status::continue_, 11};
                     stream.expires_after(limits.write_timeout);
-                    if (auto [ec, n] = co_await http::async_write(stream, go, use_tuple); ec) co_return;
+                    if (auto [ec, n] = co_await http::async_write(stream.socket, go, use_tuple); ec) co_return;
                 }
                 parser.body_limit(limits.body_bytes);
                 stream.expires_after(limits.body_timeout);
-                auto [ec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+                auto [ec, n] = co_await http::async_read(stream.socket, buffer, parser, use_tuple);
                 (void)n;
                 if (ec == http::error::body_limit) {
                     res = found ? body_too_large() : unrouted;
@@ -246,8 +290,10 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, Server& server) {
         OpenSlot slot(server.open);
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        auto strand = socket.get_executor();
-        asio::co_spawn(strand, session(beast::tcp_stream(std::move(socket)), server, std::move(slot)),
+        const auto strand = socket.get_executor();
+        auto connection = std::make_shared<Connection>(tcp::socket(std::move(socket)));
+        asio::co_spawn(strand, watchdog(connection), [](const std::exception_ptr&) {});
+        asio::co_spawn(strand, session(std::move(connection), server, std::move(slot)),
                        [](const std::exception_ptr&) {});
     }
 }

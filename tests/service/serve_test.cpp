@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,17 +47,25 @@ Router test_router() {
         if (!out) co_return out.error().into_response();
         co_return text_response(200, std::to_string(out.value()));
     });
+    r.post_computing("/slow", [](Context ctx, std::string) -> asio::awaitable<Response> {
+        auto work = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return 1;
+        };
+        auto out = co_await ctx.blocking.run(std::move(work));
+        co_return text_response(200, std::to_string(out.value()));
+    });
     return r;
 }
 
 /// The server on 127.0.0.1 with an ephemeral port, served by two threads until the test ends.
 class LiveServer {
 public:
-    LiveServer() : blocking_(2), io_(2) {
+    explicit LiveServer(Limits limits = {}) : blocking_(2), io_(2) {
         auto acceptor = listen(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
         if (!acceptor) throw std::runtime_error(acceptor.error().message());
         endpoint_ = acceptor->local_endpoint();
-        server_ = std::make_unique<Server>(test_router(), blocking_);
+        server_ = std::make_unique<Server>(test_router(), blocking_, limits);
         asio::co_spawn(io_, accept_loop(std::move(acceptor.value()), *server_), asio::detached);
         for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
     }
@@ -312,6 +321,61 @@ TEST_F(Served, AnswersPhotometryRoutesWithTheirFixedHeadersInOrder) {
     EXPECT_EQ(res["server-timing"], "oreth;dur=0.00");
     c.send(get("/v1/photometry/parse"));
     EXPECT_EQ(c.receive()["allow"], "POST");
+}
+
+Limits short_limits() {
+    Limits l;
+    l.header_timeout = std::chrono::milliseconds(150);
+    l.body_timeout = std::chrono::milliseconds(150);
+    l.idle_timeout = std::chrono::milliseconds(150);
+    l.write_timeout = std::chrono::milliseconds(150);
+    l.max_connections = 2;
+    return l;
+}
+
+TEST(Hardened, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
+    LiveServer server(short_limits());
+    Client c(server.endpoint());
+    c.send("GET /health HTTP/1.1\r\nhost: t\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.closed());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(Hardened, ClosesAConnectionLeftIdleAndABodyThatStalls) {
+    LiveServer server(short_limits());
+    Client idle(server.endpoint());
+    idle.send(get("/health"));
+    EXPECT_EQ(idle.receive().body(), health_body);
+    EXPECT_TRUE(idle.closed());
+    Client stalled(server.endpoint());
+    stalled.send("POST /size HTTP/1.1\r\nhost: t\r\ncontent-length: 10\r\n\r\nabc");
+    EXPECT_TRUE(stalled.closed());
+}
+
+TEST(Hardened, RunsNoTimerWhileAComputationIsInFlight) {
+    LiveServer server(short_limits());
+    Client c(server.endpoint());
+    c.send(post("/slow", ""));  // takes longer than every timeout
+    const auto res = c.receive();
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_EQ(res.body(), "1");
+}
+
+TEST(Hardened, ClosesConnectionsBeyondTheCapAtOnce) {
+    Limits limits = short_limits();
+    limits.idle_timeout = std::chrono::seconds(30);
+    limits.header_timeout = std::chrono::seconds(30);
+    LiveServer server(limits);
+    Client a(server.endpoint()), b(server.endpoint());
+    for (Client* c : {&a, &b}) {
+        c->send(get("/health"));
+        EXPECT_EQ(c->receive().result_int(), 200u);
+    }
+    Client third(server.endpoint());
+    EXPECT_TRUE(third.closed());
+    a.send(get("/health"));
+    EXPECT_EQ(a.receive().result_int(), 200u);
 }
 
 /// Malformed bodies of every kind for a route whose valid body is `valid`: every truncation, deep
