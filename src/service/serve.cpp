@@ -201,8 +201,9 @@ asio::awaitable<void> session(std::shared_ptr<Connection> connection, Server& se
 
         Response res;
         bool run = false;
-        if (found && length && *length > limits.body_bytes) {
-            res = body_too_large();
+        if (length && *length > limits.body_bytes) {
+            // Refused on the declared length, before any body byte is read.
+            res = found ? body_too_large() : unrouted;
             keep = false;
         } else if (!found && has_body && wants_continue) {
             // The client waits for a word before it sends the body: answer without reading it.

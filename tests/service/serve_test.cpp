@@ -246,6 +246,20 @@ TEST_F(Served, AnswersExpectContinueBeforeReadingTheBody) {
     EXPECT_EQ(big.receive().result_int(), 413u);
 }
 
+TEST_F(Served, RefusesAnOversizedDeclaredLengthWithoutWaitingForTheBody) {
+    struct Case {
+        const char* target;
+        unsigned status;
+    };
+    for (const Case& k : {Case{"/size", 413}, Case{"/nowhere", 404}, Case{"/health", 405}}) {
+        SCOPED_TRACE(k.target);
+        Client c(server_.endpoint());
+        c.send("POST " + std::string(k.target) + " HTTP/1.1\r\nhost: t\r\ncontent-length: 999999999999\r\n\r\n");
+        EXPECT_EQ(c.receive().result_int(), k.status);
+        EXPECT_TRUE(c.closed());
+    }
+}
+
 TEST_F(Served, ServesFiftyRequestsOnOneConnectionAndPipelinedRequestsInOrder) {
     Client c(server_.endpoint());
     for (int i = 0; i < 50; ++i) {
