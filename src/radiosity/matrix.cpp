@@ -23,9 +23,10 @@ constexpr std::size_t tile = 64;
 void exchanges(const mesh::Mesh& mesh, const room::Room& room, std::vector<double>& values) {
     const std::size_t n = mesh.patches.size();
     values.assign(n * n, 0.0);
-    const std::optional<visibility::SiteTable> table = visibility::site_visibility(room.outline, mesh.sites);
+    const visibility::PlanWalls walls(room.outline, mesh);
+    const std::optional<visibility::SiteTable> table = visibility::site_visibility(room.outline, mesh.sites, walls);
     const visibility::OccluderIndex index(room);
-    const pair::Context ctx{mesh, room, table ? &*table : nullptr, index};
+    const pair::Context ctx{mesh, room, table ? &*table : nullptr, index, walls};
     tbb::enumerable_thread_specific<pair::Scratch> scratch;
     double* out = values.data();
     base::parallel_for(n, [&](std::size_t i) {

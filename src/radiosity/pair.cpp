@@ -28,6 +28,37 @@ double point_factor(const V3& x, const V3& n, const Patch& l, std::vector<V3>& c
     return std::max(f, 0.0);
 }
 
+/// The least and greatest signed distance n·(x − o) over the box [lo, hi] grown by `grow`.
+struct Span {
+    double lo, hi;
+};
+Span plane_span(const V3& n, const V3& o, const V3& lo, const V3& hi, double grow) noexcept {
+    const V3 c = (lo + hi) * 0.5;
+    const V3 h = (hi - lo) * 0.5;
+    const double d = geom::dot(n, c - o);
+    const double r = std::fabs(n.x) * (h.x + grow) + std::fabs(n.y) * (h.y + grow) + std::fabs(n.z) * (h.z + grow);
+    return Span{d - r, d + r};
+}
+
+/// Keeps in `cut` the occluders of `ids` that could be crossed by a segment from a point near s
+/// to a point near l. A face is crossed only by a segment whose ends lie strictly on opposite
+/// sides of its plane, so a face with both patches' boxes (grown well past the 1e-6 m sample
+/// offsets) wholly on one side of it blocks none of the segments tested for the pair.
+void cut_between(const std::vector<room::Face>& faces, const std::vector<std::size_t>& ids, const Patch& s,
+                 const Patch& l, std::vector<std::size_t>& cut) {
+    constexpr double grow = 1e-5;
+    constexpr double margin = 1e-10;
+    cut.clear();
+    for (const std::size_t id : ids) {
+        const room::Face& f = faces[id];
+        const Span a = plane_span(f.normal, f.origin, s.min, s.max, grow);
+        const Span b = plane_span(f.normal, f.origin, l.min, l.max, grow);
+        const bool front = a.lo > margin && b.lo > margin;
+        const bool back = a.hi < -margin && b.hi < -margin;
+        if (!(front || back)) cut.push_back(id);
+    }
+}
+
 }  // namespace
 
 std::size_t sample_count(double extent, double d) noexcept {
@@ -73,7 +104,16 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
         for (const V3& x : xs) sum += point_factor(x, s.normal, l, scratch.clip);
         g = phi0 * sum / count;
     } else {
-        const room::Restricted sight(ctx.room.outline, ctx.room.faces, scratch.ids);
+        // Sight past the relevant occluders; those that cannot lie between the patches are left
+        // out, which changes no answer.
+        cut_between(ctx.room.faces, scratch.ids, s, l, scratch.cut);
+        const std::vector<room::Face>& faces = ctx.room.faces;
+        const std::vector<std::size_t>& cut = scratch.cut;
+        const visibility::PlanWalls& walls = ctx.walls;
+        // The sight test of the room restricted to the relevant occluders.
+        const auto visible = [&](const V3& p, const V3& q) {
+            return !walls.crossed(p.x, p.y, q.x, q.y) && !room::Occluders::blocked_by(faces, cut, p, q);
+        };
         const std::vector<V3>& ss = s.samples;
         const std::vector<V3>& ls = l.samples;
         if (xs.size() == 1) {
@@ -83,14 +123,14 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
                 double fraction = -1.0;
                 if (m >= 2) {
                     std::size_t seen = 0;
-                    for (std::size_t k = 0; k < m; ++k) seen += sight.visible(ss[k], ls[ls.size() - 1 - k]) ? 1 : 0;
+                    for (std::size_t k = 0; k < m; ++k) seen += visible(ss[k], ls[ls.size() - 1 - k]) ? 1 : 0;
                     if (seen == 0) fraction = 0.0;
                     else if (seen == m) fraction = 1.0;
                 }
                 if (fraction < 0.0) {
                     std::size_t seen = 0;
                     for (const V3& a : ss)
-                        for (const V3& b : ls) seen += sight.visible(a, b) ? 1 : 0;
+                        for (const V3& b : ls) seen += visible(a, b) ? 1 : 0;
                     fraction = static_cast<double>(seen) /
                                static_cast<double>(std::max<std::size_t>(ss.size() * ls.size(), 1));
                 }
@@ -104,7 +144,7 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
                 if (!(f > 0.0)) continue;
                 const V3 xo = x + s.normal * 1e-6;
                 std::size_t seen = 0;
-                for (const V3& b : ls) seen += sight.visible(xo, b) ? 1 : 0;
+                for (const V3& b : ls) seen += visible(xo, b) ? 1 : 0;
                 sum += f * (static_cast<double>(seen) / lcount);
             }
             g = sum / count;

@@ -17,15 +17,18 @@ struct Scratch {
     std::vector<V3> points;        ///< sample points of the smaller patch
     std::vector<V3> clip;          ///< the clip buffer of `point_to_polygon`
     std::vector<std::size_t> ids;  ///< the occluders relevant to the pair
+    std::vector<std::size_t> cut;  ///< those of `ids` whose plane runs between the two patches
 };
 
 /// What the pair factor reads: the mesh, the room it was made from, the room's plan site table
-/// (null for a convex outline) and an index over the room's occluders. All borrowed, read-only.
+/// (null for a convex outline), an index over the room's occluders and the plan walls of the
+/// outline for this mesh. All borrowed, read-only.
 struct Context {
     const mesh::Mesh& mesh;
     const room::Room& room;
     const visibility::SiteTable* table;
     const visibility::OccluderIndex& occluders;
+    const visibility::PlanWalls& walls;  ///< the outline's plan test for this mesh's points
 };
 
 /// The light exchange G = g·A_s of patches i < j (m², the same in both directions; 0 when the

@@ -8,7 +8,11 @@
 
 namespace oreth::radiosity::visibility {
 
-std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites) {
+namespace {
+
+template <class Crossed>
+std::optional<SiteTable> table_of(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites,
+                                  Crossed crossed) {
     if (outline.convex) return std::nullopt;
     SiteTable t;
     t.n = sites.size();
@@ -25,11 +29,61 @@ std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std
             std::size_t open = 0;
             for (const P2& s : sa)
                 for (const P2& q : sb)
-                    if (!room::plan::outline_crossed(outline, s.x, s.y, q.x, q.y)) ++open;
+                    if (!crossed(s, q)) ++open;
             row[b] = static_cast<double>(open) / static_cast<double>(sa.size() * sb.size());
         }
     });
     return t;
+}
+
+}  // namespace
+
+std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites) {
+    return table_of(outline, sites, [&](const P2& s, const P2& q) {
+        return room::plan::outline_crossed(outline, s.x, s.y, q.x, q.y);
+    });
+}
+
+std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites,
+                                         const PlanWalls& walls) {
+    return table_of(outline, sites, [&](const P2& s, const P2& q) { return walls.crossed(s.x, s.y, q.x, q.y); });
+}
+
+PlanWalls::PlanWalls(const geom::Outline& outline, const mesh::Mesh& mesh) {
+    if (outline.convex) return;
+    const std::vector<P2>& pts = outline.points;
+    const std::size_t n = pts.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const P2 f = pts[k];
+        const P2 h = pts[k + 1 == n ? 0 : k + 1];
+        const P2 e = h - f;
+        // Every test point of a patch lies in its box or off it along the normal by at most
+        // 1e-4 m (the sites); the orientation is linear, so the corners of both boxes bound it.
+        // An edge is crossed only between points strictly on both sides of its line.
+        bool left = false, right = false;
+        for (const patch::Patch& p : mesh.patches) {
+            const P2 shift{1e-4 * p.normal.x, 1e-4 * p.normal.y};
+            for (const P2 c : {P2{p.min.x, p.min.y}, P2{p.max.x, p.min.y}, P2{p.min.x, p.max.y}, P2{p.max.x, p.max.y}}) {
+                for (const double o : {geom::cross(e, c - f), geom::cross(e, c + shift - f)}) {
+                    left |= !(o <= 0.5e-10);  // not-a-number keeps the edge
+                    right |= !(o >= -0.5e-10);
+                }
+            }
+            if (left && right) break;
+        }
+        if (left && right) {
+            from_.push_back(f);
+            to_.push_back(h);
+        }
+    }
+}
+
+bool PlanWalls::crossed(double px, double py, double qx, double qy) const noexcept {
+    const P2 p{px, py};
+    const P2 q{qx, qy};
+    for (std::size_t k = 0; k < from_.size(); ++k)
+        if (room::plan::crosses_properly(p, q, from_[k], to_[k])) return true;
+    return false;
 }
 
 namespace {

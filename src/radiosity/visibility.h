@@ -6,6 +6,7 @@
 
 #include "geom/outline.h"
 #include "geom/poly2.h"
+#include "radiosity/mesh.h"
 #include "room/build.h"
 #include "room/face.h"
 
@@ -26,6 +27,32 @@ struct SiteTable {
 /// outline is convex (nothing in plan can then hide one site from another).
 [[nodiscard]] std::optional<SiteTable> site_visibility(const geom::Outline& outline,
                                                        const std::vector<std::vector<P2>>& sites);
+
+/// The plan test of the room's sight tests (a segment is hidden when its plan projection
+/// properly crosses an edge of a non-convex outline), kept to the outline edges that a segment
+/// between two of a mesh's own test points can cross: an edge with every patch (and its samples
+/// and sites, which lie off the patch along its normal) on its inner side, or within the
+/// orientation dead band, never is. For points of that mesh it answers as
+/// `room::plan::outline_crossed`; for other points it may miss a crossing.
+class PlanWalls {
+public:
+    PlanWalls(const geom::Outline& outline, const mesh::Mesh& mesh);
+
+    /// True when the plan segment p–q properly crosses one of the kept edges.
+    [[nodiscard]] bool crossed(double px, double py, double qx, double qy) const noexcept;
+
+    /// Number of edges kept (0 for a convex outline).
+    [[nodiscard]] std::size_t edges() const noexcept { return from_.size(); }
+
+private:
+    std::vector<P2> from_, to_;
+};
+
+/// `site_visibility` with the plan test kept to `walls`, which must come from the same outline
+/// and the mesh whose sites these are.
+[[nodiscard]] std::optional<SiteTable> site_visibility(const geom::Outline& outline,
+                                                       const std::vector<std::vector<P2>>& sites,
+                                                       const PlanWalls& walls);
 
 /// A bounding-volume tree over a room's occluder boxes. Answers the same queries as
 /// `room::Occluders::relevant` (the same set of faces, in increasing face order) without a scan
