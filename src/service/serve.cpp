@@ -17,11 +17,13 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -108,18 +110,28 @@ asio::awaitable<void> watchdog(std::shared_ptr<Connection> c) {
     }
 }
 
+/// The status line and header block of an answer, names as the handler set them.
+std::string head_of(const Response& res, unsigned version, bool keep) {
+    const auto reason = http::obsolete_reason(http::int_to_status(res.status));
+    std::string head;
+    head.reserve(128);
+    head.append(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ").append(std::to_string(res.status)).append(" ");
+    head.append(reason.data(), reason.size()).append("\r\n");
+    for (const auto& [name, value] : res.headers) head.append(name).append(": ").append(value).append("\r\n");
+    head.append("content-length: ").append(std::to_string(res.body.size())).append("\r\n");
+    if (!keep) head.append("connection: close\r\n");
+    else if (version == 10) head.append("connection: keep-alive\r\n");
+    head.append("\r\n");
+    return head;
+}
+
 asio::awaitable<error_code> write_response(Connection& stream, Response res, unsigned version, bool head,
                                            bool keep, const Limits& limits) {
-    http::response<http::string_body> out;
-    out.version(version == 10 ? 10 : 11);
-    out.result(res.status);
-    for (auto& [name, value] : res.headers) out.insert(name, value);
-    out.insert("content-length", std::to_string(res.body.size()));
-    if (!keep) out.insert("connection", "close");
-    else if (version == 10) out.insert("connection", "keep-alive");
-    if (!head) out.body() = std::move(res.body);
+    const std::string text = head_of(res, version, keep);
+    const std::array<asio::const_buffer, 2> parts{asio::buffer(text),
+                                                  head ? asio::const_buffer() : asio::buffer(res.body)};
     stream.expires_after(limits.write_timeout);
-    auto [ec, n] = co_await http::async_write(stream.socket, out, use_tuple);
+    auto [ec, n] = co_await asio::async_write(stream.socket, parts, use_tuple);
     (void)n;
     co_return ec;
 }
