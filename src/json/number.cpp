@@ -17,47 +17,11 @@ double Number::to_double() const {
     return f;
 }
 
-namespace {
-
-/// Shortest round-trip digits of a finite, non-zero `v` laid out positionally: the significant
-/// digits, then zeros up to the point ("18446744073709552000"), or "0." and zeros before them.
-void append_positional(std::string& out, double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-    const std::size_t e = s.find('e');
-    int exp = 0;
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
-    std::string digits;
-    std::size_t k = 0;
-    if (s[0] == '-') {
-        out += '-';
-        k = 1;
-    }
-    for (; k < e; ++k)
-        if (s[k] != '.') digits += s[k];
-    const int n = static_cast<int>(digits.size());
-    if (exp < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exp - 1), '0');
-        out += digits;
-    } else if (exp + 1 >= n) {
-        out += digits;
-        out.append(static_cast<std::size_t>(exp + 1 - n), '0');
-    } else {
-        out.append(digits, 0, static_cast<std::size_t>(exp + 1));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(exp + 1), std::string::npos);
-    }
-}
-
-}  // namespace
 
 std::string float_text(double v) {
     if (!std::isfinite(v)) return base::num(v);
     if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
-    std::string s;
-    append_positional(s, v);
+    std::string s = base::num(v);
     if (s.find('.') == std::string::npos) s += ".0";
     return s;
 }
