@@ -126,9 +126,9 @@ std::string post(std::string_view target, const std::string& body, std::string_v
 
 std::string chunked(std::string_view target, const std::string& body) {
     std::string out = "POST " + std::string(target) + " HTTP/1.1\r\nhost: test\r\ntransfer-encoding: chunked\r\n\r\n";
-    constexpr std::size_t piece = 1 << 20;
-    for (std::size_t at = 0; at < body.size(); at += piece) {
-        const std::size_t n = std::min(piece, body.size() - at);
+    constexpr std::size_t chunk_bytes = 1 << 20;
+    for (std::size_t at = 0; at < body.size(); at += chunk_bytes) {
+        const std::size_t n = std::min(chunk_bytes, body.size() - at);
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", n);
         out += size;
