@@ -5,6 +5,7 @@
 
 #include "room/boxes.h"
 #include "room/ceiling.h"
+#include "room/cove.h"
 #include "room/fixed.h"
 #include "room/holes.h"
 #include "room/ring.h"
@@ -34,10 +35,9 @@ space::Result<Room> Room::build(const RoomSpec& spec) {
     if (auto r = add_walls(spec, soffit, rings, cuts, faces); !r) return space::Err{std::move(r).error()};
     if (auto r = add_ceilings(spec, soffit, rings, faces); !r) return space::Err{std::move(r).error()};
 
-    // Cove pockets go here, after the ceilings and risers and before the finishing step: per
-    // pocket, its faces along the opening's edge and its strip. Not built yet: a room with pockets
-    // gets the ceilings and risers above, but no pocket faces and no strips.
     std::vector<Strip> strips;
+    strips.reserve(spec.pockets.size());
+    if (auto r = add_pockets(spec, soffit, rings, faces, strips); !r) return space::Err{std::move(r).error()};
 
     for (Face& f : faces) f.holed = !f.holes.empty();
 

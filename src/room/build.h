@@ -35,9 +35,10 @@ struct Room final : Sight {
     double soffit = 0.0;                          ///< underside of the false ceiling (the ceiling without one), metres
 
     /// Builds the room's faces in the fixed order (floor, flat items, boxes, fixed items, solids,
-    /// walls with their apertures, ceilings and risers) and checks items against the outline, the
-    /// ceiling, each other and their walls. Fails with the first `Geometry` error, whose field
-    /// names the offending item.
+    /// walls with their apertures, ceilings and risers, cove pockets), one strip per cove pocket,
+    /// and checks items against the outline, the ceiling, each other and their walls, and cove
+    /// pockets against the walls and the other openings. Fails with the first `Geometry` error,
+    /// whose field names the offending item.
     [[nodiscard]] static space::Result<Room> build(const RoomSpec& spec);
 
     /// The whole-room sight test: the plan test against a non-convex outline, then every occluder.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,76 @@ TEST(RoomBuild, EnclosesTheAirUnderAFalseCeilingWithRaisedOpenings) {
     EXPECT_NEAR(c.area_normal.y, 0.0, 1e-9);
     EXPECT_NEAR(c.area_normal.z, 0.0, 1e-9);
     EXPECT_NEAR(c.moment, -3.0 * volume, 1e-9);
+}
+
+// A cove pocket 0.2 m deep with its floor at 2.6 m and its lip at 2.7 m.
+Pocket cove(std::size_t opening, std::optional<Stretch> stretch) {
+    Pocket p;
+    p.name = "lights[0]";
+    p.opening = opening;
+    p.stretch = stretch;
+    p.depth = 0.2;
+    p.base = 2.6;
+    p.lip = 2.7;
+    return p;
+}
+
+// The air of a pocket whose offset lines are perimeter(x) = p0 + growth * x long at x metres out
+// from the opening's edge, below the ceiling `high`: above the lip's flat top to 13 mm, above
+// the chamfer dropping 2 mm to 15 mm, then above the pocket floor. Simpson's rule is exact for
+// these quadratic integrands.
+double pocket_air(const Pocket& p, double high, double p0, double growth) {
+    auto simpson = [&](double x0, double x1, auto height) {
+        auto f = [&](double x) { return height(x) * (p0 + growth * x); };
+        return (x1 - x0) / 6.0 * (f(x0) + 4.0 * f((x0 + x1) / 2.0) + f(x1));
+    };
+    return simpson(0.0, 0.013, [&](double) { return high - p.lip; }) +
+           simpson(0.013, 0.015, [&](double x) { return high - p.lip + (x - 0.013); }) +
+           simpson(0.015, p.depth, [&](double) { return high - p.base; });
+}
+
+TEST(RoomBuild, EnclosesTheAirOfAClosedCovePocket) {
+    struct Case {
+        std::string what;
+        std::vector<P2> opening;
+    };
+    const std::vector<P2> ccw = rect(1, 1, 3, 3);
+    const std::vector<P2> cw(ccw.rbegin(), ccw.rend());
+    for (const Case& c : {Case{"counter-clockwise opening", ccw}, Case{"clockwise opening", cw}}) {
+        SCOPED_TRACE(c.what);
+        RoomSpec spec = room_of(rect(0, 0, 6, 4), 3.0);
+        spec.drop = Drop{{c.opening}, 0.5};
+        spec.pockets.push_back(cove(0, std::nullopt));
+        const Room room = built(spec);
+
+        // The offset square at x metres out has the perimeter 8 + 8x.
+        const double volume = 6.0 * 4.0 * 2.5 + 2.0 * 2.0 * 0.5 + pocket_air(spec.pockets[0], 3.0, 8.0, 8.0);
+        const Closure cl = closure(room);
+        EXPECT_NEAR(cl.area_normal.x, 0.0, 1e-9);
+        EXPECT_NEAR(cl.area_normal.y, 0.0, 1e-9);
+        EXPECT_NEAR(cl.area_normal.z, 0.0, 1e-9);
+        EXPECT_NEAR(cl.moment, -3.0 * volume, 1e-9);
+    }
+}
+
+TEST(RoomBuild, EnclosesTheAirOfAnOpenCovePocketButTheCapsChamferCorners) {
+    // The cove runs from (2, 1) round the corner (3, 1) to (3, 2); risers close the rest.
+    RoomSpec spec = room_of(rect(0, 0, 6, 4), 3.0);
+    spec.drop = Drop{{rect(1, 1, 3, 3)}, 0.5};
+    spec.pockets.push_back(cove(0, Stretch{1.0, 3.0}));
+    const Room room = built(spec);
+
+    // Each end cap turns square at the lip's outer top corner, so it leaves open the air above
+    // the chamfer: a triangle of legs 2 mm (2e-6 m2). The start cap faces +x in the plane x = 2,
+    // the end cap -y in the plane y = 2, so the missing pieces take 2e-6 from x, add 2e-6 to y
+    // and leave the moment unchanged.
+    const double triangle = 0.5 * 0.002 * 0.002;
+    const double volume = 6.0 * 4.0 * 2.5 + 2.0 * 2.0 * 0.5 + pocket_air(spec.pockets[0], 3.0, 2.0, 2.0);
+    const Closure cl = closure(room);
+    EXPECT_NEAR(cl.area_normal.x, -triangle, 1e-12);
+    EXPECT_NEAR(cl.area_normal.y, triangle, 1e-12);
+    EXPECT_NEAR(cl.area_normal.z, 0.0, 1e-12);
+    EXPECT_NEAR(cl.moment, -3.0 * volume, 1e-9);
 }
 
 TEST(RoomBuild, AppendsFacesInTheFixedOrder) {
