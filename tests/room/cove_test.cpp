@@ -249,6 +249,17 @@ TEST(CovePockets, KeepOneStripPerPocketInPocketOrder) {
     EXPECT_EQ(room.strips[1].path, (std::vector<P2>{{2, 1}}));
     EXPECT_FALSE(room.strips[1].closed);
     EXPECT_EQ(count(room, FaceKind::Cove), 4u * 6);
+    // Every opening's ceilings and risers come first, then the pockets in pocket order: the
+    // first pocket follows the second opening, so its lip riser starts at (4, 1).
+    std::size_t last_ceiling = 0, first_pocket = room.faces.size();
+    for (std::size_t i = 0; i < room.faces.size(); ++i) {
+        const Face& f = room.faces[i];
+        if (f.kind == FaceKind::Ceiling || (f.kind == FaceKind::Riser && f.max.z == room.ceiling)) last_ceiling = i;
+        if (f.kind == FaceKind::Cove && first_pocket == room.faces.size()) first_pocket = i - 1;
+    }
+    EXPECT_EQ(first_pocket, last_ceiling + 1);
+    EXPECT_EQ(room.faces[first_pocket].kind, FaceKind::Riser);
+    EXPECT_EQ(room.faces[first_pocket].origin, (V3{4, 1, 0}));
 }
 
 TEST(CovePockets, RejectOuterLinesPastWallsOrIntoOtherOpenings) {
