@@ -68,4 +68,23 @@ Result<Resolved> build_table(photometry::TableDto table, std::string_view prefix
     return out;
 }
 
+Result<Resolved> build(const PhotometryDto& photometry, std::string_view prefix) {
+    if (const auto* g = std::get_if<PhotometryDto::Generic>(&photometry.value))
+        return build_generic(g->profile, g->beam_deg, prefix);
+    if (const auto* f = std::get_if<PhotometryDto::File>(&photometry.value))
+        return build_file(f->format, f->text, prefix);
+    return build_table(std::get<PhotometryDto::Table>(photometry.value).table, prefix);
+}
+
+Result<Resolved> lookup(PhotometryMemo& memo, const PhotometryDto& photometry, std::string_view prefix) {
+    if (const auto* g = std::get_if<PhotometryDto::Generic>(&photometry.value)) {
+        return through(memo, generic_key(g->profile, g->beam_deg),
+                       [&] { return build_generic(g->profile, g->beam_deg, prefix); });
+    }
+    if (const auto* f = std::get_if<PhotometryDto::File>(&photometry.value)) {
+        return through(memo, FileKey{f->format, f->text}, [&] { return build_file(f->format, f->text, prefix); });
+    }
+    return build(photometry, prefix);
+}
+
 }  // namespace oreth::space::resolve

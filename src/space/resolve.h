@@ -15,6 +15,7 @@
 #include "photometry/table.h"
 #include "photometry/tilt.h"
 #include "space/error.h"
+#include "space/light_dto.h"
 
 namespace oreth::space::resolve {
 
@@ -81,5 +82,14 @@ template <class Make>
     if (built.ok()) memo.emplace(std::move(key), built.value());
     return built;
 }
+
+/// A light's photometry resolved afresh, by its kind; `prefix` is the light's photometry path
+/// ("lights[{i}].photometry"). Errors as `build_generic`, `build_file` and `build_table`.
+[[nodiscard]] Result<Resolved> build(const PhotometryDto& photometry, std::string_view prefix);
+
+/// A light's photometry through the request's memo: a generic profile and beam or a file format
+/// and text already resolved gives a copy sharing the stored table; otherwise it is built and,
+/// when it succeeds, stored. Explicit tables are built each time and never stored.
+[[nodiscard]] Result<Resolved> lookup(PhotometryMemo& memo, const PhotometryDto& photometry, std::string_view prefix);
 
 }  // namespace oreth::space::resolve
