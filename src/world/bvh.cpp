@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include <tbb/parallel_invoke.h>
+
 #include "base/order.h"
 
 namespace oreth::world::bvh {
@@ -43,20 +45,27 @@ void split_range(Item* lo, Item* mid, Item* hi) {
     if (hi - mid <= kLeafSize) std::sort(mid, hi, before);
 }
 
-// Builds the subtree over items[lo, hi) and returns its root with its box before widening.
-// The union of the children's exact boxes is the exact union of their faces' boxes, so each
-// node gets the same box as a direct union over its faces would give.
-std::uint32_t build_range(std::span<const Box> boxes, std::vector<Item>& items, std::uint32_t lo, std::uint32_t hi,
-                          std::vector<BvhNode>& nodes, Box& box) {
+// Nodes of the subtree over m faces: every range of more than four faces is halved.
+std::uint32_t subtree_size(std::uint32_t m) noexcept {
+    return m <= kLeafSize ? 1u : 1u + subtree_size(m / 2) + subtree_size(m - m / 2);
+}
+
+// Ranges of more faces than this build their halves side by side; the node list is laid out
+// beforehand from the subtree sizes, so the result does not depend on the threads.
+constexpr std::uint32_t kParallelRange = 8192;
+
+// Builds the subtree over items[lo, hi) at nodes[self] onwards and returns its box before
+// widening. The union of the children's exact boxes is the exact union of their faces' boxes,
+// so each node gets the same box as a direct union over its faces would give.
+void build_range(std::span<const Box> boxes, std::vector<Item>& items, std::uint32_t lo, std::uint32_t hi,
+                 std::vector<BvhNode>& nodes, std::uint32_t self, Box& box) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double pad = 1e-9;
-    const auto self = static_cast<std::uint32_t>(nodes.size());
     const std::uint32_t m = hi - lo;
-    nodes.push_back({{}, {}, lo, m});
     box = {{inf, inf, inf}, {-inf, -inf, -inf}};
-    const auto widen = [&](std::uint32_t node) {
-        nodes[node].min = {box.min.x - pad, box.min.y - pad, box.min.z - pad};
-        nodes[node].max = {box.max.x + pad, box.max.y + pad, box.max.z + pad};
+    const auto widen = [&]() {
+        nodes[self].min = {box.min.x - pad, box.min.y - pad, box.min.z - pad};
+        nodes[self].max = {box.max.x + pad, box.max.y + pad, box.max.z + pad};
     };
     const auto grow = [&box](const V3& c) {
         box.min = {lower(box.min.x, c.x), lower(box.min.y, c.y), lower(box.min.z, c.z)};
@@ -68,8 +77,10 @@ std::uint32_t build_range(std::span<const Box> boxes, std::vector<Item>& items, 
             grow(b.min);
             grow(b.max);
         }
-        widen(self);
-        return self;
+        nodes[self].first = lo;
+        nodes[self].count = m;
+        widen();
+        return;
     }
 
     V3 cmin{inf, inf, inf};
@@ -94,16 +105,21 @@ std::uint32_t build_range(std::span<const Box> boxes, std::vector<Item>& items, 
 
     Box left_box;
     Box right_box;
-    build_range(boxes, items, lo, mid, nodes, left_box);
-    const std::uint32_t right = build_range(boxes, items, mid, hi, nodes, right_box);
+    const std::uint32_t right = self + 1 + subtree_size(mid - lo);
+    if (m > kParallelRange) {
+        tbb::parallel_invoke([&] { build_range(boxes, items, lo, mid, nodes, self + 1, left_box); },
+                             [&] { build_range(boxes, items, mid, hi, nodes, right, right_box); });
+    } else {
+        build_range(boxes, items, lo, mid, nodes, self + 1, left_box);
+        build_range(boxes, items, mid, hi, nodes, right, right_box);
+    }
     grow(left_box.min);
     grow(left_box.max);
     grow(right_box.min);
     grow(right_box.max);
-    widen(self);
+    widen();
     nodes[self].first = right;
     nodes[self].count = 0;
-    return self;
 }
 
 }  // namespace
@@ -113,8 +129,10 @@ std::uint32_t build(std::span<const Box> boxes, std::vector<std::uint32_t>& orde
     assert(lo < hi && hi <= order.size());
     std::vector<Item> items(order.size());
     for (std::uint32_t k = lo; k < hi; ++k) items[k] = {centre(boxes[order[k]]), order[k]};
+    const auto root = static_cast<std::uint32_t>(nodes.size());
+    nodes.resize(nodes.size() + subtree_size(hi - lo));
     Box box;
-    const std::uint32_t root = build_range(boxes, items, lo, hi, nodes, box);
+    build_range(boxes, items, lo, hi, nodes, root, box);
     for (std::uint32_t k = lo; k < hi; ++k) order[k] = items[k].face;
     return root;
 }

@@ -1,11 +1,23 @@
 #include "world/world.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
+
+#include <tbb/parallel_invoke.h>
+
+#include "base/parallel.h"
 
 namespace oreth::world {
 namespace {
+
+using room::Face;
 
 inline double lo_of(double a, double b) noexcept { return b < a ? b : a; }
 inline double hi_of(double a, double b) noexcept { return a < b ? b : a; }
@@ -33,69 +45,299 @@ inline Span enter_box(const V3& mn, const V3& mx, const V3& o, const V3& inv, do
     return {lower, in};
 }
 
+// The bounds {u_lo, u_hi, v_lo, v_hi} when the polygon is four points with alternately
+// horizontal and vertical edges and no hole has points. The even-odd count then toggles on the
+// two vertical edges only, and for one at u = a spanning [v_lo, v_hi) the crossing abscissa
+// a + (v − v_i)·0/(v_j − v_i) is a itself: the count is odd exactly when
+// u_lo <= u < u_hi and v_lo <= v < v_hi. Coordinates are bounded so that v − v_i stays finite.
+std::optional<std::array<double, 4>> rectangle(const Face& f) {
+    if (f.outline.size() != 4) return std::nullopt;
+    for (const auto& h : f.holes)
+        if (!h.empty()) return std::nullopt;
+    for (const geom::P2& p : f.outline)
+        if (!(std::fabs(p.x) <= 1e300 && std::fabs(p.y) <= 1e300)) return std::nullopt;
+    const geom::P2 p0 = f.outline[0], p1 = f.outline[1], p2 = f.outline[2], p3 = f.outline[3];
+    double a = 0, b = 0, c = 0, d = 0;
+    if (p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x) {
+        a = p0.x, b = p1.x, c = p1.y, d = p2.y;
+    } else if (p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y) {
+        a = p0.x, b = p2.x, c = p0.y, d = p1.y;
+    } else {
+        return std::nullopt;
+    }
+    return std::array<double, 4>{lo_of(a, b), hi_of(a, b), lo_of(c, d), hi_of(c, d)};
+}
+
+inline __m128d splat(double x) noexcept { return _mm_set1_pd(x); }
+inline __m128d absolute(__m128d x) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+
+// Two lanes of a·x + b·y + c·z, summed left to right as `dot` does.
+inline __m128d dot2(__m128d a, __m128d b, __m128d c, __m128d x, __m128d y, __m128d z) noexcept {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, x), _mm_mul_pd(b, y)), _mm_mul_pd(c, z));
+}
+
 }  // namespace
 
 World::World(std::vector<room::Face> faces) : faces_(std::move(faces)) {
     const auto n = static_cast<std::uint32_t>(faces_.size());
-    std::vector<Box> boxes;
-    boxes.reserve(n);
-    order_.reserve(n);
+    std::vector<Box> boxes(n);
+    order_.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        boxes.push_back({faces_[i].min, faces_[i].max});
-        order_.push_back(i);
+        boxes[i] = {faces_[i].min, faces_[i].max};
+        order_[i] = i;
     }
     nodes_.reserve(std::max<std::size_t>(2, 2 * static_cast<std::size_t>(n)));
-    if (n > 0) bvh::build(boxes, order_, 0, n, nodes_);
-    planes_.reserve(n);
-    for (const std::uint32_t f : order_) planes_.push_back({faces_[f].normal, faces_[f].origin, faces_[f].u, faces_[f].v});
-    children_.resize(nodes_.size());
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (nodes_[i].count > 0) continue;
-        const BvhNode& l = nodes_[i + 1];
-        const BvhNode& r = nodes_[nodes_[i].first];
-        Children& c = children_[i];
-        c.min[0] = Lanes{l.min.x, r.min.x};
-        c.min[1] = Lanes{l.min.y, r.min.y};
-        c.min[2] = Lanes{l.min.z, r.min.z};
-        c.max[0] = Lanes{l.max.x, r.max.x};
-        c.max[1] = Lanes{l.max.y, r.max.y};
-        c.max[2] = Lanes{l.max.z, r.max.z};
+    if (n == 0) return;
+    // The search hierarchy does not depend on the leaf order; only its leaves need it.
+    std::vector<LeafRun> runs;
+    std::vector<std::uint32_t> members;
+    tbb::parallel_invoke([&] { bvh::build(boxes, order_, 0, n, nodes_); }, [&] { build_search(boxes, runs, members); });
+    std::vector<std::uint32_t> position(n);
+    base::parallel_for(n, [&](std::size_t k) { position[order_[k]] = static_cast<std::uint32_t>(k); });
+    leaves_.resize(runs.size());
+    base::parallel_for(runs.size(), [&](std::size_t i) { fill_leaf(leaves_[i], runs[i], members, position); });
+}
+
+namespace {
+
+// A face in the search hierarchy's build: its box, twice its box centre, and its index.
+struct Prim {
+    Box box;
+    V3 centre;
+    std::uint32_t face;
+};
+
+inline double axis_of(const V3& p, int axis) noexcept { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
+
+inline void grow(Box& b, const Box& o) noexcept {
+    b.min = {lo_of(b.min.x, o.min.x), lo_of(b.min.y, o.min.y), lo_of(b.min.z, o.min.z)};
+    b.max = {hi_of(b.max.x, o.max.x), hi_of(b.max.y, o.max.y), hi_of(b.max.z, o.max.z)};
+}
+
+inline Box empty_box() noexcept {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    return {{inf, inf, inf}, {-inf, -inf, -inf}};
+}
+
+inline double half_area(const Box& b) noexcept {
+    const double x = b.max.x - b.min.x, y = b.max.y - b.min.y, z = b.max.z - b.min.z;
+    return x * y + y * z + z * x;
+}
+
+constexpr int kBins = 16;
+
+// The bin of a centre coordinate; a not-a-number centre falls in the first bin.
+inline int bin_of(double c, double c0, double scale) noexcept {
+    const double b = (c - c0) * scale;
+    if (!(b >= 0.0)) return 0;
+    return b >= kBins - 1 ? kBins - 1 : static_cast<int>(b);
+}
+
+// Deeper ranges are halved, so that the walk's stack never fills: 24 levels of surface-area
+// splits and at most 32 of halving.
+constexpr std::uint32_t kAreaDepth = 24;
+
+// Ranges of more faces than this build their halves side by side.
+constexpr std::uint32_t kParallelRange = 4096;
+
+// Where a range of faces is cut: the bin boundary of least surface-area cost along the axis of
+// widest centre spread, or the middle of the range when no bin boundary separates them.
+std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, const Box& cbox) {
+    const std::uint32_t n = hi - lo;
+    const std::uint32_t half = lo + n / 2;
+    if (depth >= kAreaDepth) return half;
+    const double ex = cbox.max.x - cbox.min.x, ey = cbox.max.y - cbox.min.y, ez = cbox.max.z - cbox.min.z;
+    const int a = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
+    const double c0 = axis_of(cbox.min, a);
+    const double ext = axis_of(cbox.max, a) - c0;
+    if (!(ext > 0.0) || std::isinf(ext)) return half;
+    const double scale = kBins / ext;
+    Box bin_box[kBins];
+    std::uint32_t bin_n[kBins] = {};
+    for (int b = 0; b < kBins; ++b) bin_box[b] = empty_box();
+    for (std::uint32_t k = lo; k < hi; ++k) {
+        const int b = bin_of(axis_of(prims[k].centre, a), c0, scale);
+        grow(bin_box[b], prims[k].box);
+        ++bin_n[b];
+    }
+    double right_cost[kBins] = {};
+    Box acc = empty_box();
+    std::uint32_t cnt = 0;
+    for (int b = kBins - 1; b > 0; --b) {
+        grow(acc, bin_box[b]);
+        cnt += bin_n[b];
+        right_cost[b] = cnt > 0 ? half_area(acc) * cnt : 0.0;
+    }
+    acc = empty_box();
+    cnt = 0;
+    double best = std::numeric_limits<double>::infinity();
+    int cut = -1;
+    for (int b = 1; b < kBins; ++b) {
+        grow(acc, bin_box[b - 1]);
+        cnt += bin_n[b - 1];
+        if (cnt == 0 || cnt == n) continue;
+        const double cost = half_area(acc) * cnt + right_cost[b];
+        if (cost < best) {
+            best = cost;
+            cut = b;
+        }
+    }
+    if (cut < 0) return half;
+    const auto left = std::partition(prims.begin() + lo, prims.begin() + hi,
+                                     [&](const Prim& p) { return bin_of(axis_of(p.centre, a), c0, scale) < cut; });
+    const auto mid = static_cast<std::uint32_t>(left - prims.begin());
+    return (mid == lo || mid == hi) ? half : mid;
+}
+
+}  // namespace
+
+void World::build_search(const std::vector<Box>& boxes, std::vector<LeafRun>& runs, std::vector<std::uint32_t>& members) {
+    std::vector<Prim> prims;
+    prims.reserve(boxes.size());
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        // A face without outline points has an empty box and contains no point.
+        if (!(b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z)) continue;
+        prims.push_back({b, {b.min.x + b.max.x, b.min.y + b.max.y, b.min.z + b.max.z}, i});
+    }
+    if (prims.empty()) return;
+    constexpr double pad = 1e-9;
+    const auto widen = [](const Box& b) {
+        return Box{{b.min.x - pad, b.min.y - pad, b.min.z - pad}, {b.max.x + pad, b.max.y + pad, b.max.z + pad}};
+    };
+
+    // A subtree under construction: inner nodes and leaf runs numbered from 0, root first.
+    struct Part {
+        std::vector<Inner> inner;
+        std::vector<LeafRun> runs;
+    };
+    // Appends the subtree over prims[lo, hi) to `out` and returns its reference; `box`
+    // receives the union of its faces' boxes.
+    const auto split = [&](auto& self, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, Box& box, Part& out) -> std::uint32_t {
+        box = empty_box();
+        Box cbox = empty_box();
+        for (std::uint32_t k = lo; k < hi; ++k) {
+            grow(box, prims[k].box);
+            grow(cbox, {prims[k].centre, prims[k].centre});
+        }
+        if (hi - lo <= bvh::kLeafSize) {
+            out.runs.push_back({lo, hi});
+            return kLeafRef | static_cast<std::uint32_t>(out.runs.size() - 1);
+        }
+        const std::uint32_t mid = cut_range(prims, lo, hi, depth, cbox);
+        const auto self_index = static_cast<std::uint32_t>(out.inner.size());
+        out.inner.emplace_back();
+        Box lbox, rbox;
+        std::uint32_t l = 0, r = 0;
+        if (hi - lo > kParallelRange) {
+            Part left, right;
+            tbb::parallel_invoke([&] { l = self(self, lo, mid, depth + 1, lbox, left); },
+                                 [&] { r = self(self, mid, hi, depth + 1, rbox, right); });
+            for (Part* part : {&left, &right}) {
+                const auto inner_at = static_cast<std::uint32_t>(out.inner.size());
+                const auto runs_at = static_cast<std::uint32_t>(out.runs.size());
+                const auto move = [&](std::uint32_t ref) { return (ref & kLeafRef) ? ref + runs_at : ref + inner_at; };
+                for (Inner c : part->inner) {
+                    c.child[0] = move(c.child[0]);
+                    c.child[1] = move(c.child[1]);
+                    out.inner.push_back(c);
+                }
+                out.runs.insert(out.runs.end(), part->runs.begin(), part->runs.end());
+                (part == &left ? l : r) = move(part == &left ? l : r);
+            }
+        } else {
+            l = self(self, lo, mid, depth + 1, lbox, out);
+            r = self(self, mid, hi, depth + 1, rbox, out);
+        }
+        const Box wl = widen(lbox), wr = widen(rbox);
+        Inner& c = out.inner[self_index];
+        c.min[0] = Lanes{wl.min.x, wr.min.x};
+        c.min[1] = Lanes{wl.min.y, wr.min.y};
+        c.min[2] = Lanes{wl.min.z, wr.min.z};
+        c.max[0] = Lanes{wl.max.x, wr.max.x};
+        c.max[1] = Lanes{wl.max.y, wr.max.y};
+        c.max[2] = Lanes{wl.max.z, wr.max.z};
+        c.child[0] = l;
+        c.child[1] = r;
+        return self_index;
+    };
+    Box root_box;
+    Part whole;
+    whole.inner.reserve(prims.size() / 2 + 1);
+    whole.runs.reserve(prims.size() / 2 + 1);
+    root_ = split(split, 0, static_cast<std::uint32_t>(prims.size()), 0, root_box, whole);
+    const Box w = widen(root_box);
+    root_min_ = w.min;
+    root_max_ = w.max;
+    inner_ = std::move(whole.inner);
+    runs = std::move(whole.runs);
+    members.resize(prims.size());
+    for (std::size_t k = 0; k < prims.size(); ++k) members[k] = prims[k].face;
+}
+
+void World::fill_leaf(Leaf& leaf, const LeafRun& run, const std::vector<std::uint32_t>& members,
+                      const std::vector<std::uint32_t>& position) const {
+    // Lanes in leaf order, though the tie rule does not rely on it.
+    std::uint32_t pos[4];
+    const std::uint32_t count = run.hi - run.lo;
+    for (std::uint32_t k = 0; k < count; ++k) pos[k] = position[members[run.lo + k]];
+    for (std::uint32_t k = 1; k < count; ++k)
+        for (std::uint32_t j = k; j > 0 && pos[j] < pos[j - 1]; --j) std::swap(pos[j], pos[j - 1]);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < 4; ++k) {
+        leaf.nx[k] = leaf.ny[k] = leaf.nz[k] = 0.0;
+        leaf.ox[k] = leaf.oy[k] = leaf.oz[k] = 0.0;
+        leaf.ux[k] = leaf.uy[k] = leaf.uz[k] = 0.0;
+        leaf.vx[k] = leaf.vy[k] = leaf.vz[k] = 0.0;
+        leaf.ulo[k] = leaf.uhi[k] = leaf.vlo[k] = leaf.vhi[k] = nan;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const Face& f = faces_[order_[pos[k]]];
+        leaf.nx[k] = f.normal.x, leaf.ny[k] = f.normal.y, leaf.nz[k] = f.normal.z;
+        leaf.ox[k] = f.origin.x, leaf.oy[k] = f.origin.y, leaf.oz[k] = f.origin.z;
+        leaf.ux[k] = f.u.x, leaf.uy[k] = f.u.y, leaf.uz[k] = f.u.z;
+        leaf.vx[k] = f.v.x, leaf.vy[k] = f.v.y, leaf.vz[k] = f.v.z;
+        leaf.pos[k] = pos[k];
+        leaf.face[k] = order_[pos[k]];
+        leaf.lanes |= 1u << k;
+        if (const auto rect = rectangle(f)) {
+            leaf.ulo[k] = (*rect)[0], leaf.uhi[k] = (*rect)[1], leaf.vlo[k] = (*rect)[2], leaf.vhi[k] = (*rect)[3];
+        } else {
+            leaf.general |= 1u << k;
+        }
     }
 }
 
 // Depth-first walk over the boxes the ray o + t·inv⁻¹ enters with 0 ≤ t ≤ upper, the nearer
-// child first. `leaf(node)` tests a leaf's faces and may lower `upper`, or return true to stop.
-// A box is entered in this walk exactly when the plain left-first walk of the same tree would
-// enter it with the same `upper`: a child's box lies inside its parent's, so testing both
-// children at their parent and the entry again when popped is the same test.
-template <bool Finite, class Leaf>
-void World::walk(V3 o, V3 inv, double& upper, Leaf&& leaf) const noexcept {
+// child first. `visit(leaf)` tests a leaf's faces and may lower `upper`, or return true to stop.
+// A box is entered only when the ray's interval meets it, as in the plain left-first walk; the
+// order differs, which the callers account for.
+template <bool Finite, class Visit>
+void World::walk(V3 o, V3 inv, double& upper, Visit&& visit) const noexcept {
     struct Entry {
-        std::uint32_t node;
+        std::uint32_t ref;
         double enter;
     };
     Entry stack[kStackSize];
     std::size_t sp = 0;
-    const Span root = enter_box(nodes_[0].min, nodes_[0].max, o, inv, upper);
+    if (leaves_.empty()) return;
+    const Span root = enter_box(root_min_, root_max_, o, inv, upper);
     if (!root.hit) return;
-    stack[sp++] = {0, root.enter};
+    stack[sp++] = {root_, root.enter};
 
     const Lanes ov[3] = {{o.x, o.x}, {o.y, o.y}, {o.z, o.z}};
     const Lanes iv[3] = {{inv.x, inv.x}, {inv.y, inv.y}, {inv.z, inv.z}};
     while (sp > 0) {
         const Entry e = stack[--sp];
         if (e.enter > upper) continue;
-        const BvhNode& node = nodes_[e.node];
-        if (node.count > 0) {
-            if (leaf(node)) return;
+        if (e.ref & kLeafRef) {
+            if (visit(leaves_[e.ref & ~kLeafRef])) return;
             continue;
         }
-        const std::uint32_t left = e.node + 1;
-        const std::uint32_t right = node.first;
+        const Inner& c = inner_[e.ref];
         double enter_l = 0.0, enter_r = 0.0;
         bool hit_l = false, hit_r = false;
         if constexpr (Finite) {
-            const Children& c = children_[e.node];
             Lanes lower = {0.0, 0.0};
             Lanes up = {upper, upper};
             for (int a = 0; a < 3; ++a) {
@@ -111,8 +353,10 @@ void World::walk(V3 o, V3 inv, double& upper, Leaf&& leaf) const noexcept {
             enter_l = lower[0];
             enter_r = lower[1];
         } else {
-            const Span sl = enter_box(nodes_[left].min, nodes_[left].max, o, inv, upper);
-            const Span sr = enter_box(nodes_[right].min, nodes_[right].max, o, inv, upper);
+            const Span sl = enter_box({c.min[0][0], c.min[1][0], c.min[2][0]}, {c.max[0][0], c.max[1][0], c.max[2][0]}, o,
+                                      inv, upper);
+            const Span sr = enter_box({c.min[0][1], c.min[1][1], c.min[2][1]}, {c.max[0][1], c.max[1][1], c.max[2][1]}, o,
+                                      inv, upper);
             hit_l = sl.hit;
             hit_r = sr.hit;
             enter_l = sl.enter;
@@ -123,16 +367,16 @@ void World::walk(V3 o, V3 inv, double& upper, Leaf&& leaf) const noexcept {
         if (sp + 2 > kStackSize) continue;
         if (hit_l && hit_r) {
             if (enter_r < enter_l) {
-                stack[sp++] = {left, enter_l};
-                stack[sp++] = {right, enter_r};
+                stack[sp++] = {c.child[0], enter_l};
+                stack[sp++] = {c.child[1], enter_r};
             } else {
-                stack[sp++] = {right, enter_r};
-                stack[sp++] = {left, enter_l};
+                stack[sp++] = {c.child[1], enter_r};
+                stack[sp++] = {c.child[0], enter_l};
             }
         } else if (hit_l) {
-            stack[sp++] = {left, enter_l};
+            stack[sp++] = {c.child[0], enter_l};
         } else if (hit_r) {
-            stack[sp++] = {right, enter_r};
+            stack[sp++] = {c.child[1], enter_r};
         }
     }
 }
@@ -147,26 +391,54 @@ std::optional<Hit> World::hit(V3 o, V3 d, double t_max) const noexcept {
     double best = t_max;
     std::uint32_t best_pos = 0;
     bool found = false;
-    const auto leaf = [&](const BvhNode& node) {
-        for (std::uint32_t k = node.first, end = node.first + node.count; k < end; ++k) {
-            const Plane& pl = planes_[k];
-            const double nd = dot(pl.normal, d);
-            if (std::fabs(nd) < 1e-15) continue;
-            const double t = dot(pl.normal, pl.origin - o) / nd;
-            if (!(t > 1e-9)) continue;
-            if (!(t < best || (found && t == best && k < best_pos))) continue;
-            const V3 rel = (o + d * t) - pl.origin;
-            if (!faces_[order_[k]].contains(dot(rel, pl.u), dot(rel, pl.v))) continue;
+    const __m128d ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
+    const __m128d dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
+    const auto visit = [&](const Leaf& leaf) {
+        // All lanes at once with the arithmetic of the one-face test (n·(origin − o)/(n·d), then
+        // the frame coordinates of o + t·d); the decisions are then taken lane by lane in leaf
+        // order, since each may lower `best`.
+        alignas(16) double ts[4], us[4], vs[4];
+        unsigned pass = 0;
+        for (int h = 0; h < 4; h += 2) {
+            const __m128d nx = _mm_load_pd(leaf.nx + h), ny = _mm_load_pd(leaf.ny + h), nz = _mm_load_pd(leaf.nz + h);
+            const __m128d px = _mm_load_pd(leaf.ox + h), py = _mm_load_pd(leaf.oy + h), pz = _mm_load_pd(leaf.oz + h);
+            const __m128d nd = dot2(nx, ny, nz, dx, dy, dz);
+            const __m128d num = dot2(nx, ny, nz, _mm_sub_pd(px, ox), _mm_sub_pd(py, oy), _mm_sub_pd(pz, oz));
+            const __m128d t = _mm_div_pd(num, nd);
+            const __m128d rx = _mm_sub_pd(_mm_add_pd(ox, _mm_mul_pd(dx, t)), px);
+            const __m128d ry = _mm_sub_pd(_mm_add_pd(oy, _mm_mul_pd(dy, t)), py);
+            const __m128d rz = _mm_sub_pd(_mm_add_pd(oz, _mm_mul_pd(dz, t)), pz);
+            const __m128d u = dot2(rx, ry, rz, _mm_load_pd(leaf.ux + h), _mm_load_pd(leaf.uy + h), _mm_load_pd(leaf.uz + h));
+            const __m128d v = dot2(rx, ry, rz, _mm_load_pd(leaf.vx + h), _mm_load_pd(leaf.vy + h), _mm_load_pd(leaf.vz + h));
+            const __m128d cand = _mm_and_pd(_mm_and_pd(_mm_cmpnlt_pd(absolute(nd), splat(1e-15)), _mm_cmpgt_pd(t, splat(1e-9))),
+                                            _mm_cmple_pd(t, splat(best)));
+            const __m128d rect = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.ulo + h), u), _mm_cmplt_pd(u, _mm_load_pd(leaf.uhi + h))),
+                                            _mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.vlo + h), v), _mm_cmplt_pd(v, _mm_load_pd(leaf.vhi + h))));
+            const unsigned c = static_cast<unsigned>(_mm_movemask_pd(cand));
+            const unsigned r = static_cast<unsigned>(_mm_movemask_pd(rect));
+            pass |= (c & (r | (leaf.general >> h))) << h;
+            _mm_store_pd(ts + h, t);
+            _mm_store_pd(us + h, u);
+            _mm_store_pd(vs + h, v);
+        }
+        pass &= leaf.lanes;
+        while (pass != 0) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(pass));
+            pass &= pass - 1;
+            const double t = ts[k];
+            const std::uint32_t pos = leaf.pos[k];
+            if (!(t < best || (found && t == best && pos < best_pos))) continue;
+            if ((leaf.general >> k & 1u) && !faces_[leaf.face[k]].contains(us[k], vs[k])) continue;
             best = t;
-            best_pos = k;
+            best_pos = pos;
             found = true;
         }
         return false;
     };
     if (std::isinf(inv.x) || std::isinf(inv.y) || std::isinf(inv.z)) {
-        walk<false>(o, inv, best, leaf);
+        walk<false>(o, inv, best, visit);
     } else {
-        walk<true>(o, inv, best, leaf);
+        walk<true>(o, inv, best, visit);
     }
     if (!found) return std::nullopt;
     return Hit{order_[best_pos], best};
@@ -178,16 +450,48 @@ bool World::blocked(V3 p, V3 q) const noexcept {
     const V3 inv{1.0 / dir.x, 1.0 / dir.y, 1.0 / dir.z};
     double upper = 1.0;
     bool crossed = false;
-    const auto leaf = [&](const BvhNode& node) {
-        for (std::uint32_t k = node.first, end = node.first + node.count; k < end; ++k) {
-            // The plane sides decide most faces without the polygon test; the expressions are
-            // those of `Face::crossed_by`, which makes the final call.
-            const Plane& pl = planes_[k];
-            const double dp = dot(pl.normal, p - pl.origin);
-            const double dq = dot(pl.normal, q - pl.origin);
-            if (std::fabs(dp) < 1e-9 || std::fabs(dq) < 1e-9) continue;
-            if ((dp > 0 && dq > 0) || (dp < 0 && dq < 0)) continue;
-            if (faces_[order_[k]].crossed_by(p, q)) {
+    const __m128d px = splat(p.x), py = splat(p.y), pz = splat(p.z);
+    const __m128d qx = splat(q.x), qy = splat(q.y), qz = splat(q.z);
+    const __m128d ex = splat(dir.x), ey = splat(dir.y), ez = splat(dir.z);
+    const auto visit = [&](const Leaf& leaf) {
+        // `Face::crossed_by` on all lanes with its own arithmetic: plane sides of both ends,
+        // the crossing p + (q − p)·dp/(dp − dq) and its frame coordinates.
+        alignas(16) double us[4], vs[4];
+        unsigned pass = 0;
+        for (int h = 0; h < 4; h += 2) {
+            const __m128d nx = _mm_load_pd(leaf.nx + h), ny = _mm_load_pd(leaf.ny + h), nz = _mm_load_pd(leaf.nz + h);
+            const __m128d ax = _mm_load_pd(leaf.ox + h), ay = _mm_load_pd(leaf.oy + h), az = _mm_load_pd(leaf.oz + h);
+            const __m128d dp = dot2(nx, ny, nz, _mm_sub_pd(px, ax), _mm_sub_pd(py, ay), _mm_sub_pd(pz, az));
+            const __m128d dq = dot2(nx, ny, nz, _mm_sub_pd(qx, ax), _mm_sub_pd(qy, ay), _mm_sub_pd(qz, az));
+            const __m128d zero = _mm_setzero_pd();
+            const __m128d off = _mm_and_pd(_mm_cmpnlt_pd(absolute(dp), splat(1e-9)), _mm_cmpnlt_pd(absolute(dq), splat(1e-9)));
+            const __m128d same = _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(dp, zero), _mm_cmpgt_pd(dq, zero)),
+                                           _mm_and_pd(_mm_cmplt_pd(dp, zero), _mm_cmplt_pd(dq, zero)));
+            const unsigned c = static_cast<unsigned>(_mm_movemask_pd(_mm_andnot_pd(same, off)));
+            if (c == 0) continue;
+            const __m128d t = _mm_div_pd(dp, _mm_sub_pd(dp, dq));
+            const __m128d rx = _mm_sub_pd(_mm_add_pd(px, _mm_mul_pd(ex, t)), ax);
+            const __m128d ry = _mm_sub_pd(_mm_add_pd(py, _mm_mul_pd(ey, t)), ay);
+            const __m128d rz = _mm_sub_pd(_mm_add_pd(pz, _mm_mul_pd(ez, t)), az);
+            const __m128d u = dot2(_mm_load_pd(leaf.ux + h), _mm_load_pd(leaf.uy + h), _mm_load_pd(leaf.uz + h), rx, ry, rz);
+            const __m128d v = dot2(_mm_load_pd(leaf.vx + h), _mm_load_pd(leaf.vy + h), _mm_load_pd(leaf.vz + h), rx, ry, rz);
+            const __m128d rect = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.ulo + h), u), _mm_cmplt_pd(u, _mm_load_pd(leaf.uhi + h))),
+                                            _mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.vlo + h), v), _mm_cmplt_pd(v, _mm_load_pd(leaf.vhi + h))));
+            const unsigned r = static_cast<unsigned>(_mm_movemask_pd(rect));
+            const unsigned g = (leaf.general >> h) & 3u;
+            if ((c & r & ~g & (leaf.lanes >> h)) != 0) {
+                crossed = true;
+                return true;
+            }
+            pass |= (c & g) << h;
+            _mm_store_pd(us + h, u);
+            _mm_store_pd(vs + h, v);
+        }
+        pass &= leaf.lanes;
+        while (pass != 0) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(pass));
+            pass &= pass - 1;
+            if (faces_[leaf.face[k]].contains(us[k], vs[k])) {
                 crossed = true;
                 return true;
             }
@@ -195,9 +499,9 @@ bool World::blocked(V3 p, V3 q) const noexcept {
         return false;
     };
     if (std::isinf(inv.x) || std::isinf(inv.y) || std::isinf(inv.z)) {
-        walk<false>(p, inv, upper, leaf);
+        walk<false>(p, inv, upper, visit);
     } else {
-        walk<true>(p, inv, upper, leaf);
+        walk<true>(p, inv, upper, visit);
     }
     return crossed;
 }

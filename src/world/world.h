@@ -49,30 +49,60 @@ public:
     static constexpr std::size_t kStackSize = 64;
 
 private:
-    // The frame of the face at each leaf-order position, kept together for the traversal.
-    struct Plane {
-        V3 normal;
-        V3 origin;
-        V3 u;
-        V3 v;
-    };
+    // Queries walk a second hierarchy over the same faces, split by surface area so that large
+    // faces sit near its root and small ones deep down; it answers exactly as `nodes_` would,
+    // since every box holds its faces' boxes widened by 1e-9 and ties are settled by leaf-order
+    // position. A child reference: an inner node's index in `inner_`, or with kLeafRef set, a
+    // leaf's index in `leaves_`.
+    static constexpr std::uint32_t kLeafRef = 0x80000000u;
 
     // The boxes of an inner node's two children side by side (lane 0 left, lane 1 right), so that
     // one step tests both; the same boxes as in `nodes_`.
     using Lanes = double __attribute__((vector_size(16)));
-    struct Children {
+    struct Inner {
         Lanes min[3];
         Lanes max[3];
+        std::uint32_t child[2];
     };
 
-    template <bool Finite, class Leaf>
-    void walk(V3 o, V3 inv, double& upper, Leaf&& leaf) const noexcept;
+    // The faces of one leaf, up to four, as columns: plane, frame and, for a face whose polygon
+    // is an axis-parallel rectangle in its own frame with no holes, the rectangle's bounds, so
+    // that a leaf is tested without reading the faces. Unused lanes have a zero normal.
+    struct Leaf {
+        alignas(16) double nx[4], ny[4], nz[4];
+        double ox[4], oy[4], oz[4];
+        double ux[4], uy[4], uz[4];
+        double vx[4], vy[4], vz[4];
+        double ulo[4], uhi[4], vlo[4], vhi[4];
+        std::uint32_t pos[4] = {};   // leaf-order position of each lane's face
+        std::uint32_t face[4] = {};  // its index in `faces_`
+        std::uint32_t lanes = 0;     // bit per used lane
+        std::uint32_t general = 0;   // bit per lane whose polygon needs `Face::contains`
+    };
+
+    // A leaf of the search hierarchy while it is built: members[lo, hi) are its faces.
+    struct LeafRun {
+        std::uint32_t lo;
+        std::uint32_t hi;
+    };
+
+    // Builds `inner_` and the leaf runs over the faces' boxes.
+    void build_search(const std::vector<Box>& boxes, std::vector<LeafRun>& runs, std::vector<std::uint32_t>& members);
+    // Fills a leaf's columns from its faces; `position` maps a face to its leaf-order position.
+    void fill_leaf(Leaf& leaf, const LeafRun& run, const std::vector<std::uint32_t>& members,
+                   const std::vector<std::uint32_t>& position) const;
+
+    template <bool Finite, class Visit>
+    void walk(V3 o, V3 inv, double& upper, Visit&& visit) const noexcept;
 
     std::vector<room::Face> faces_;
     std::vector<BvhNode> nodes_;
     std::vector<std::uint32_t> order_;
-    std::vector<Plane> planes_;
-    std::vector<Children> children_;  // by node index; unused at leaves
+    std::vector<Inner> inner_;
+    std::vector<Leaf> leaves_;
+    std::uint32_t root_ = 0;  // reference of the search hierarchy's root
+    V3 root_min_;             // its box, widened
+    V3 root_max_;
 };
 
 }  // namespace oreth::world

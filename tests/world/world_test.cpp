@@ -285,5 +285,143 @@ TEST(World, ConcurrentQueriesAgreeWithSequentialOnes) {
     EXPECT_EQ(seq, par);
 }
 
+// Rays and segments against brute force over many random draws, plus rays aimed exactly at the
+// faces' corner and edge coordinates, where the even-odd rule decides without tolerance.
+void expect_matches_brute_force(const World& w, std::uint64_t seed, int draws, const std::vector<V3>& targets) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> ux(-0.5, testing::kRoomX + 0.5), uy(-0.5, testing::kRoomY + 0.5),
+        uz(-0.5, testing::kRoomZ + 0.5);
+    std::normal_distribution<double> g;
+    std::uniform_int_distribution<std::size_t> pick(0, targets.empty() ? 0 : targets.size() - 1);
+    for (int i = 0; i < draws; ++i) {
+        const V3 o{ux(rng), uy(rng), uz(rng)};
+        V3 d{g(rng), g(rng), g(rng)};
+        V3 q{ux(rng), uy(rng), uz(rng)};
+        if (!targets.empty() && i % 2 == 0) {
+            q = targets[pick(rng)];
+            d = q - o;
+            if (i % 4 == 0) q = o + d * 2.0;  // through the edge point rather than ending on it
+        } else if (!targets.empty() && i % 4 == 1) {
+            // Along an axis onto the point: the hit's in-plane coordinates come out exact.
+            const V3 target = targets[pick(rng)];
+            const V3 axis = (i / 4) % 3 == 0 ? V3{1, 0, 0} : ((i / 4) % 3 == 1 ? V3{0, 1, 0} : V3{0, 0, 1});
+            const V3 start = target + axis * 0.375;
+            q = target - axis * 0.625;
+            d = axis * -1.0;
+            SCOPED_TRACE("axis");
+            const auto want = scan_hit(w, start, d, kInf);
+            ASSERT_EQ(w.hit(start, d, kInf), want);
+            ASSERT_EQ(w.blocked(start, q), scan_blocked(w, start, q));
+        }
+        SCOPED_TRACE(i);
+        const double t_max = (i % 3 == 0) ? 1.5 : kInf;
+        const auto want = scan_hit(w, o, d, t_max);
+        const auto got = w.hit(o, d, t_max);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (got) {
+            ASSERT_EQ(got->face, want->face);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got->t), std::bit_cast<std::uint64_t>(want->t));
+        }
+        ASSERT_EQ(w.blocked(o, q), scan_blocked(w, o, q));
+    }
+}
+
+TEST(World, RectanglesInEveryVertexOrderFollowTheEvenOddRuleOnTheirEdges) {
+    // The same 1 m × 0.5 m rectangles with their corners listed from each start and in both
+    // turning senses, in planes facing each axis, and the corner coordinates as targets.
+    std::vector<Face> faces;
+    std::vector<V3> targets;
+    const std::vector<geom::P2> corners{{0, 0}, {1, 0}, {1, 0.5}, {0, 0.5}};
+    const V3 axes[3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+    for (int plane = 0; plane < 3; ++plane) {
+        for (int start = 0; start < 4; ++start) {
+            for (int sense = 0; sense < 2; ++sense) {
+                std::vector<geom::P2> outline;
+                for (int k = 0; k < 4; ++k) outline.push_back(corners[(sense == 0 ? start + k : start + 4 - k) % 4]);
+                const double at = 0.4 * (start * 2 + sense) + 0.3;
+                const V3 origin{1.0 + at + plane, 1.0 + at, 0.5 + 0.2 * plane};
+                const auto& [u, v, n] = axes[plane];
+                faces.push_back(Face::make(FaceKind::Furniture, 0, {origin, u, v, n}, outline, {}));
+                for (const geom::P2& c : corners) {
+                    targets.push_back(faces.back().at(c.x, c.y));
+                    targets.push_back(faces.back().at(c.x, 0.25));
+                    targets.push_back(faces.back().at(0.5, c.y));
+                }
+            }
+        }
+    }
+    // Degenerate rectangles: no width, or no height.
+    faces.push_back(Face::make(FaceKind::Floor, 0, {{2, 2, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0}, {0, 0}, {0, 1}, {0, 1}}, {}));
+    faces.push_back(Face::make(FaceKind::Floor, 0, {{3, 2, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 0}, {1, 0}, {1, 0}, {0, 0}}, {}));
+    targets.push_back({2, 2.5, 1});
+    targets.push_back({3.5, 2, 1});
+    const World w(std::move(faces));
+    expect_matches_brute_force(w, 17, 6000, targets);
+}
+
+TEST(World, FacesWithHolesAndGeneralOutlinesMatchBruteForce) {
+    std::vector<Face> faces = testing::furnished_room(30, 5);
+    std::vector<V3> targets;
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> at(0.5, 8.0), turn(0.0, 6.28);
+    for (int i = 0; i < 40; ++i) {
+        // Tilted frames, triangles, L shapes, squares with a hole, and a square with an empty hole.
+        const double a = turn(rng), b = turn(rng);
+        const V3 u{std::cos(a), std::sin(a), 0};
+        const V3 v{-std::sin(a) * std::cos(b), std::cos(a) * std::cos(b), std::sin(b)};
+        const V3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const V3 origin{at(rng), at(rng) * 0.9, at(rng) * 0.3};
+        std::vector<geom::P2> outline;
+        std::vector<std::vector<geom::P2>> holes;
+        switch (i % 4) {
+            case 0: outline = {{0, 0}, {1, 0}, {0.3, 0.8}}; break;
+            case 1: outline = {{0, 0}, {1, 0}, {1, 0.4}, {0.4, 0.4}, {0.4, 1}, {0, 1}}; break;
+            case 2: outline = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, holes = {{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}}}; break;
+            default: outline = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, holes = {{}}; break;
+        }
+        faces.push_back(Face::make(FaceKind::Fixed, 0, {origin, u, v, n}, outline, holes));
+        for (const auto& ring : {outline, holes.empty() ? outline : holes[0]})
+            for (const geom::P2& c : ring) targets.push_back(faces.back().at(c.x, c.y));
+    }
+    // Faces without outline points are never hit.
+    faces.push_back(Face::make(FaceKind::Fixed, 0, {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}, {}));
+    const World w(std::move(faces));
+    expect_matches_brute_force(w, 23, 6000, targets);
+}
+
+TEST(World, LargeWorldMatchesBruteForce) {
+    // Over six thousand faces: the hierarchies are built in parallel pieces.
+    const World w(testing::furnished_room(1000, 77));
+    expect_matches_brute_force(w, 31, 600, {});
+    const World again(testing::furnished_room(1000, 77));
+    EXPECT_EQ(again.order(), w.order());
+    ASSERT_EQ(again.nodes().size(), w.nodes().size());
+    for (std::size_t i = 0; i < w.nodes().size(); ++i) {
+        EXPECT_EQ(again.nodes()[i].min, w.nodes()[i].min);
+        EXPECT_EQ(again.nodes()[i].first, w.nodes()[i].first);
+    }
+}
+
+TEST(World, ManyCoincidentFacesKeepTheTieRule) {
+    std::vector<Face> faces;
+    for (int i = 0; i < 300; ++i) faces.push_back(floor_square(1.0));
+    faces.push_back(floor_square(0.5));
+    const World w(std::move(faces));
+    const auto down = w.hit({0.5, 0.5, 3}, {0, 0, -1}, kInf);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(*down, scan_hit(w, {0.5, 0.5, 3}, {0, 0, -1}, kInf));
+    EXPECT_EQ(down->t, 2.0);
+    const auto up = w.hit({0.5, 0.5, 0}, {0, 0, 1}, kInf);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ(up->face, 300u);
+    EXPECT_TRUE(w.blocked({0.5, 0.5, 0.75}, {0.5, 0.5, 2}));
+}
+
+TEST(World, WorldOfEmptyFacesHitsNothing) {
+    const World w({Face::make(FaceKind::Floor, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}, {})});
+    EXPECT_FALSE(w.hit({0, 0, 1}, {0, 0, -1}, kInf).has_value());
+    EXPECT_FALSE(w.blocked({0, 0, 1}, {0, 0, -1}));
+}
+
 }  // namespace
 }  // namespace oreth::world
