@@ -136,6 +136,7 @@ template <class S>
     const std::size_t nx = cells(r.length, l);
     const std::size_t ny = cells(r.width, l);
     const double w = scale / static_cast<double>(4 * nx * ny);
+    const double ws[4] = {w, w, w, w};
     const double fx = static_cast<double>(nx), fy = static_cast<double>(ny);
     const V3 ex = r.frame.c0 * r.length;
     const V3 ey = r.frame.c90 * r.width;
@@ -149,10 +150,8 @@ template <class S>
             const double ii = static_cast<double>(i);
             const V3 ya = ey * ((ii + g[0]) / fy - 0.5);
             const V3 yb = ey * ((ii + g[1]) / fy - 0.5);
-            sum += point::sample_oreth(sight, table, r.frame, xa + ya, P, n, w);
-            sum += point::sample_oreth(sight, table, r.frame, xa + yb, P, n, w);
-            sum += point::sample_oreth(sight, table, r.frame, xb + ya, P, n, w);
-            sum += point::sample_oreth(sight, table, r.frame, xb + yb, P, n, w);
+            const V3 X[4] = {xa + ya, xa + yb, xb + ya, xb + yb};
+            sum = point::sample4_oreth(sight, table, r.frame, X, P, n, ws, sum);
         }
     }
     return sum;
@@ -181,14 +180,16 @@ template <class S>
         const double m1 = kdr + dr * kG1, m2 = kdr + dr * kG2;
         const double w1 = dth * (dr * (sigma * m1 * 0.5) * 0.5);
         const double w2 = dth * (dr * (sigma * m2 * 0.5) * 0.5);
+        const double ws[4] = {w1, w1, w2, w2};
         for (std::size_t i = 0; i < s; ++i) {
             const double ti = static_cast<double>(i);
             const double ta = dth * (ti + kG1), tb = dth * (ti + kG2);
             const double ca = std::cos(ta), sa = std::sin(ta), cb = std::cos(tb), sb = std::sin(tb);
-            sum += point::sample_oreth(sight, table, d.frame, c + d.frame.c0 * (m1 * ca) + d.frame.c90 * (m1 * sa), P, n, w1);
-            sum += point::sample_oreth(sight, table, d.frame, c + d.frame.c0 * (m1 * cb) + d.frame.c90 * (m1 * sb), P, n, w1);
-            sum += point::sample_oreth(sight, table, d.frame, c + d.frame.c0 * (m2 * ca) + d.frame.c90 * (m2 * sa), P, n, w2);
-            sum += point::sample_oreth(sight, table, d.frame, c + d.frame.c0 * (m2 * cb) + d.frame.c90 * (m2 * sb), P, n, w2);
+            const V3 X[4] = {c + d.frame.c0 * (m1 * ca) + d.frame.c90 * (m1 * sa),
+                             c + d.frame.c0 * (m1 * cb) + d.frame.c90 * (m1 * sb),
+                             c + d.frame.c0 * (m2 * ca) + d.frame.c90 * (m2 * sa),
+                             c + d.frame.c0 * (m2 * cb) + d.frame.c90 * (m2 * sb)};
+            sum = point::sample4_oreth(sight, table, d.frame, X, P, n, ws, sum);
         }
     }
     return sum;

@@ -64,6 +64,46 @@ template <class S>
     return point_oreth(table, frame, X, P, n, w);
 }
 
+/// Up to four samples of one emitter evaluated side by side: the same steps and the same result as
+/// `sample_oreth` for each, with the square roots, arc cosines and table reads of the four
+/// interleaved rather than chained. `sum` takes the contributions in order.
+template <class S>
+[[nodiscard]] inline double sample4_oreth(const S& sight, const photometry::IntensityTable& table, const Frame& frame,
+                                          const V3 (&X)[4], const V3& P, const V3& n, const double (&w)[4],
+                                          double sum) noexcept {
+    bool live[4];
+    double cos_r[4], D[4], cg[4], cy[4], cx[4];
+    for (int k = 0; k < 4; ++k) {
+        live[k] = false;
+        if (!sees(sight, X[k], P)) continue;
+        const V3 d = P - X[k];
+        D[k] = geom::dot(d, d);
+        if (D[k] < 1e-12) continue;
+        const double r = std::sqrt(D[k]);
+        cos_r[k] = -geom::dot(n, d) / r;
+        if (!(cos_r[k] > 0.0)) continue;
+        const V3 u = d / r;
+        cg[k] = std::clamp(geom::dot(u, frame.axis), -1.0, 1.0);
+        cy[k] = geom::dot(u, frame.c90);
+        cx[k] = geom::dot(u, frame.c0);
+        live[k] = true;
+    }
+    const bool rotational = table.symmetry() == photometry::Symmetry::Rotational;
+    double I[4];
+    for (int k = 0; k < 4; ++k) {
+        if (!live[k]) continue;
+        const double gamma = std::acos(cg[k]) * kDeg;
+        double c = 0.0;
+        if (!rotational) {
+            c = std::atan2(cy[k], cx[k]) * kDeg;
+            if (c < 0.0) c += 360.0;
+        }
+        I[k] = table.sample(c, gamma);
+    }
+    for (int k = 0; k < 4; ++k) sum += live[k] && I[k] > 0.0 ? cos_r[k] * (w[k] * I[k]) / D[k] : 0.0;
+    return sum;
+}
+
 }  // namespace point
 
 using point::point_oreth;

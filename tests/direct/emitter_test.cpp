@@ -186,6 +186,64 @@ TEST(RectSource, SubdivisionFollowsTheFiveTimesRule) {
     EXPECT_EQ(emitter::cells(std::numeric_limits<double>::quiet_NaN(), 1.0), 1u);
 }
 
+/// A blocker that hides every sample point with x > 0.1, so that some samples drop out.
+struct HalfShade {
+    bool visible(const V3& a, const V3&) const noexcept { return a.x <= 0.1; }
+};
+
+TEST(RectSource, EqualsItsSamplesOneByOneBitForBit) {
+    for (const auto& table : {cosine_table(1.0), c_varying_table()}) {
+        const Rect r{{0.05, -0.1, 2.5}, point_frame(20.0, 15.0), 0.6, 0.45};
+        const Emitter e = with(r, table, 2.5);
+        for (const V3& P : {V3{0, 0, 0}, V3{0.4, 0.2, 2.0}, V3{1.5, -1, 0.8}}) {
+            const V3 n = geom::unit(V3{0.2, 0.1, 1.0});
+            const double h = geom::dot(P - r.centre, r.frame.axis);
+            const double l = std::max({std::abs(h), geom::len(P - r.centre) - std::hypot(r.length, r.width) / 2, 0.001});
+            const std::size_t nx = emitter::cells(r.length, l), ny = emitter::cells(r.width, l);
+            const double w = 2.5 / static_cast<double>(4 * nx * ny);
+            double want = 0.0;
+            for (std::size_t k = 0; k < nx; ++k)
+                for (std::size_t i = 0; i < ny; ++i)
+                    for (double a : {line::kG1, line::kG2})
+                        for (double b : {line::kG1, line::kG2}) {
+                            const V3 X = r.centre + r.frame.c0 * r.length * ((k + a) / nx - 0.5) +
+                                         r.frame.c90 * r.width * ((i + b) / ny - 0.5);
+                            want += point::sample_oreth(HalfShade{}, *table, r.frame, X, P, n, w);
+                        }
+            EXPECT_EQ(e.oreth(HalfShade{}, P, n), want);
+        }
+    }
+}
+
+TEST(DiskSource, EqualsItsSamplesOneByOneBitForBit) {
+    const Disk d{{0.0, 0.0, 2.5}, point_frame(10.0, 5.0), 0.3};
+    const auto table = c_varying_table();
+    const Emitter e = with(d, table, 1.5);
+    for (const V3& P : {V3{0, 0, 0}, V3{0.1, 0.2, 2.2}}) {
+        const double h = geom::dot(P - d.centre, d.frame.axis);
+        const double l = std::max({std::abs(h), geom::len(P - d.centre) - d.radius, 0.001});
+        const std::size_t nr = emitter::cells(d.radius, l);
+        const double dr = d.radius / nr, sigma = 1.5 / (kPi * d.radius * d.radius);
+        double want = 0.0;
+        for (std::size_t k = 0; k < nr; ++k) {
+            const std::size_t s = emitter::sectors(k, dr);
+            const double dth = 2 * kPi / s;
+            for (std::size_t i = 0; i < s; ++i) {
+                const double ta = dth * (i + line::kG1), tb = dth * (i + line::kG2);
+                for (double g : {line::kG1, line::kG2}) {
+                    const double m = k * dr + dr * g;
+                    const double w = dth * (dr * (sigma * m * 0.5) * 0.5);
+                    for (double t : {ta, tb}) {
+                        const V3 X = d.centre + d.frame.c0 * (m * std::cos(t)) + d.frame.c90 * (m * std::sin(t));
+                        want += point::sample_oreth(HalfShade{}, *table, d.frame, X, P, kUp, w);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(e.oreth(HalfShade{}, P, kUp), want);
+    }
+}
+
 TEST(DiskSource, LambertianOnAxis) {
     const auto table = cosine_table();
     const double R = 0.3, scale = 2.0;
