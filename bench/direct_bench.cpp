@@ -72,6 +72,28 @@ void BM_RectAtReceivers(benchmark::State& state) {
 }
 BENCHMARK(BM_RectAtReceivers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same receivers lit by a 600 mm disk and by a 2 m line of the same table, on one thread.
+void BM_OtherShapes(benchmark::State& state) {
+    const Scene& s = scene();
+    direct::Emitter e = s.emitter;
+    if (state.range(0) == 0) {
+        e.shape = direct::Disk{{5.0, 5.0, 2.8}, direct::point_frame(0.0, 0.0), 0.3};
+    } else {
+        e.shape = direct::Path{{direct::Segment{{4.0, 5.0, 2.8}, {6.0, 5.0, 2.8}, 2.0, direct::segment_frame({1, 0}, 0)}}};
+    }
+    Counting c{&s.room};
+    for (const V3& p : s.receivers) (void)e.oreth(c, p, {0, 0, 1});
+    std::vector<double> lux(s.receivers.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < s.receivers.size(); ++i) lux[i] = e.oreth(s.room, s.receivers[i], {0, 0, 1});
+        benchmark::DoNotOptimize(lux.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.calls));
+    state.counters["samples_per_pass"] = static_cast<double>(c.calls);
+}
+BENCHMARK(BM_OtherShapes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
