@@ -57,7 +57,8 @@ inline space::FixedDto fixed_mm(std::vector<space::PointMm> outline, double heig
     return f;
 }
 
-/// A cove line light along the given path (millimetres) at the given mounting height.
+/// A cove line light of 1000 lm per metre, Lambertian, along the given path (millimetres) at the
+/// given mounting height.
 inline space::LightDto cove_mm(std::vector<space::PointMm> path, double mounting_mm, bool closed = false) {
     space::LightDto l;
     space::ShapeDto::Line line;
@@ -66,6 +67,9 @@ inline space::LightDto cove_mm(std::vector<space::PointMm> path, double mounting
     l.shape.value = line;
     l.cove = true;
     l.mounting_height_mm = mounting_mm;
+    l.dimming = 1.0;
+    l.lumens = 1000;
+    l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
     return l;
 }
 
