@@ -70,6 +70,12 @@ Result<Coves> coves(const SpaceRequest& request, const std::vector<oreth::room::
 
         const double soffit = ceiling - depth;
         const double m = light.mounting_height_mm;
+        // The light step takes a cove's height from its strip and never looks at the mounting
+        // height again, so a value that is not a number would end up in the room's faces.
+        if (!std::isfinite(m)) {
+            auto r = error::within(name + ".mountingHeightMm", m, 0.0, ceiling / 0.001);
+            return Err{std::move(r).error()};
+        }
         double face = m * 0.001 - 0.003;
         if (face < soffit + 0.012 - 1e-9) {
             const double old = face;

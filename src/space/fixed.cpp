@@ -166,7 +166,10 @@ Result<FixedItems> fixed_items(const std::vector<FixedDto>& dtos, const geom::Ou
         }
     }
 
-    while (settle_once(items, dtos, out.notes)) {
+    // Every change removes an item, or cuts an overlap out of a lower one; the bound only keeps
+    // rounding in the cuts from ever turning that into an endless loop.
+    const std::size_t limit = 64 * (items.size() + 1) * (items.size() + 1);
+    for (std::size_t changes = 0; changes < limit && settle_once(items, dtos, out.notes); ++changes) {
     }
 
     for (std::size_t j = 0; j < boxes.size(); ++j) {

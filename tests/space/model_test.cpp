@@ -1,10 +1,13 @@
 #include "space/model.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "room/ring.h"
 #include "space/cove.h"
 #include "support/room_builders.h"
@@ -328,6 +331,21 @@ TEST(Coves, ClosedPathsTakeTheWholeRingAndReversedPathsSwap) {
     EXPECT_EQ(against->pockets[0].stretch, (room::Stretch{0.5, 1.5}));
 }
 
+// A cove's height comes from its pocket's strip alone, so a mounting height that is not a
+// number must stop the request here rather than reach the room's faces.
+TEST(Coves, RejectANonFiniteMountingHeight) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double m : {nan, -inf, inf}) {
+        SCOPED_TRACE(m);
+        auto r = SpaceModel::from_request(cove_office({{1500, 1000}, {2500, 1000}}, m));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind.tag(), InputErrorKind::Range);
+        EXPECT_EQ(r.error().field, "lights[0].mountingHeightMm");
+        EXPECT_EQ(r.error().message, base::num(m) + " (must be 0\u20133000)");
+    }
+}
+
 TEST(Coves, PassOverLightsThatAreNoUsableCoves) {
     SpaceRequest r = cove_office({{1000, 1000}}, 2700);
     r.lights.push_back(test::cove_mm({{1000, 1000}, {std::numeric_limits<double>::quiet_NaN(), 1000}}, 2700));
@@ -352,6 +370,41 @@ TEST(FromRequest, GathersNotesCovesFirstThenObstaclesThenFixedItems) {
                             "column: lies outside the space; left out",
                             "shelf: outside the space; left out",
                         }));
+}
+
+TEST(FromRequest, PutsLightNotesAfterTheRoomNotesAndScaleNotesLast) {
+    std::ifstream in(std::string(ORETH_TEST_DATA) + "/ies/rotational_2002.ies");
+    std::stringstream text;
+    text << in.rdbuf();
+    LightDto lamp;
+    lamp.id = "down";
+    lamp.position = PointMm{2250, 1250};
+    lamp.mounting_height_mm = 2500;
+    lamp.dimming = 1.0;
+    lamp.lumens = 100000;
+    lamp.photometry.value = PhotometryDto::File{photometry::FileFormat::Ies, text.str()};
+
+    SpaceRequest r = office();
+    r.lights.push_back(test::cove_mm({{1000, 1000}, {3000, 1000}}, 2700));
+    r.lights.push_back(lamp);
+    r.obstacles.push_back(test::obstacle_mm(rect_mm(2000, 1000, 2500, 1500), "column"));
+    r.obstacles.push_back(test::obstacle_mm(rect_mm(7000, 0, 8000, 600), "outside"));
+    r.fixed_items.push_back(test::fixed_mm(rect_mm(7000, 0, 8000, 600), 900, "shelf"));
+    auto m = SpaceModel::from_request(r);
+    ASSERT_TRUE(m.ok()) << m.error().field << ": " << m.error().message;
+    ASSERT_EQ(m->reports.size(), 2u);
+    ASSERT_TRUE(m->reports[1].file_lumens.has_value());
+    const std::string scale = "lights[1]: 100000 lm scale the measured file's distribution (the file itself gives " +
+                              base::fixed(*m->reports[1].file_lumens, 0) + " lm)";
+    EXPECT_EQ(m->notes, (std::vector<std::string>{
+                            "lights[0]: the cove follows no raised ceiling opening; computed as a bare strip",
+                            "outside: lies outside the space; left out",
+                            "shelf: outside the space; left out",
+                            "lights[1]: stands inside a pillar or an inner room; its light is blocked",
+                            scale,
+                        }));
+    EXPECT_EQ(m->emitters.size(), 2u);
+    EXPECT_EQ(m->lights_without_watts, 2u);
 }
 
 TEST(FromRequest, ExcludesEachBoxOnceWhetherASolidOrAFixedItemTakesIt) {
