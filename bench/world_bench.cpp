@@ -4,8 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <random>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "support/world_scene.h"
 #include "world/world.h"
@@ -87,6 +92,43 @@ void BM_WorldBlocked(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldBlocked)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
 
+// Rays 0 .. kRays·threads (wrapping over the ray set) shared out by the thread pool on
+// `threads` workers; `trace(k)` answers ray k with 1 or 0.
+template <class Trace>
+void run_in_arena(benchmark::State& state, Trace&& trace) {
+    const int threads = static_cast<int>(state.range(0));
+    tbb::task_arena arena(threads);
+    const std::size_t total = kRays * static_cast<std::size_t>(threads);
+    std::atomic<std::size_t> count{0};
+    for (auto _ : state) {
+        arena.execute([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, total, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
+                std::size_t local = 0;
+                for (std::size_t i = r.begin(); i < r.end(); ++i) local += trace(i & (kRays - 1));
+                count.fetch_add(local, std::memory_order_relaxed);
+            });
+        });
+    }
+    benchmark::DoNotOptimize(count.load());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * total));
+}
+
+void BM_WorldHitArena(benchmark::State& state) {
+    const World& w = room_world();
+    const Rays& r = rays();
+    run_in_arena(state, [&](std::size_t k) {
+        return w.hit(r.o[k], r.d[k], std::numeric_limits<double>::infinity()).has_value() ? 1u : 0u;
+    });
+}
+BENCHMARK(BM_WorldHitArena)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WorldBlockedArena(benchmark::State& state) {
+    const World& w = room_world();
+    const Rays& r = rays();
+    run_in_arena(state, [&](std::size_t k) { return w.blocked(r.o[k], r.q[k]) ? 1u : 0u; });
+}
+BENCHMARK(BM_WorldBlockedArena)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WorldBuild(benchmark::State& state) {
     const auto faces = oreth::testing::furnished_room(static_cast<std::size_t>(state.range(0)), 11);
     for (auto _ : state) {
@@ -101,7 +143,14 @@ void BM_WorldBuild(benchmark::State& state) {
     }
     state.counters["faces"] = static_cast<double>(faces.size());
 }
-BENCHMARK(BM_WorldBuild)->Arg(16666)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldBuild)->Arg(16666)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same build on one worker.
+void BM_WorldBuildOneThread(benchmark::State& state) {
+    tbb::task_arena arena(1);
+    arena.execute([&] { BM_WorldBuild(state); });
+}
+BENCHMARK(BM_WorldBuildOneThread)->Arg(16666)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef ORETH_HAVE_EMBREE
 
@@ -173,6 +222,29 @@ void BM_EmbreeIntersect1(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRays));
 }
 BENCHMARK(BM_EmbreeIntersect1)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
+
+void BM_EmbreeIntersect1Arena(benchmark::State& state) {
+    const EmbreeScene& s = embree_scene();
+    const Rays& r = rays();
+    run_in_arena(state, [&](std::size_t k) {
+        RTCIntersectContext ctx;
+        rtcInitIntersectContext(&ctx);
+        RTCRayHit rh{};
+        rh.ray.org_x = static_cast<float>(r.o[k].x);
+        rh.ray.org_y = static_cast<float>(r.o[k].y);
+        rh.ray.org_z = static_cast<float>(r.o[k].z);
+        rh.ray.dir_x = static_cast<float>(r.d[k].x);
+        rh.ray.dir_y = static_cast<float>(r.d[k].y);
+        rh.ray.dir_z = static_cast<float>(r.d[k].z);
+        rh.ray.tnear = 1e-9f;
+        rh.ray.tfar = std::numeric_limits<float>::infinity();
+        rh.ray.mask = 0xFFFFFFFFu;
+        rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(s.scene, &ctx, &rh);
+        return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1u : 0u;
+    });
+}
+BENCHMARK(BM_EmbreeIntersect1Arena)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EmbreeOccluded1(benchmark::State& state) {
     const EmbreeScene& s = embree_scene();

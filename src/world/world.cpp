@@ -82,10 +82,10 @@ World::World(std::vector<room::Face> faces) : faces_(std::move(faces)) {
     const auto n = static_cast<std::uint32_t>(faces_.size());
     std::vector<Box> boxes(n);
     order_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    base::parallel_for(n, [&](std::size_t i) {
         boxes[i] = {faces_[i].min, faces_[i].max};
-        order_[i] = i;
-    }
+        order_[i] = static_cast<std::uint32_t>(i);
+    });
     nodes_.reserve(std::max<std::size_t>(2, 2 * static_cast<std::size_t>(n)));
     if (n == 0) return;
     // The search hierarchy does not depend on the leaf order; only its leaves need it.
@@ -140,31 +140,55 @@ constexpr std::uint32_t kAreaDepth = 24;
 // Ranges of more faces than this build their halves side by side.
 constexpr std::uint32_t kParallelRange = 4096;
 
-// Where a range of faces is cut: the bin boundary of least surface-area cost along the axis of
-// widest centre spread, or the middle of the range when no bin boundary separates them.
-std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, const Box& cbox) {
+// The union of a range's face boxes and the box of their centres.
+struct Bounds {
+    Box box = empty_box();
+    Box cbox = empty_box();
+};
+
+Bounds bounds_of(const std::vector<Prim>& prims, std::uint32_t lo, std::uint32_t hi) {
+    Bounds b;
+    for (std::uint32_t k = lo; k < hi; ++k) {
+        grow(b.box, prims[k].box);
+        grow(b.cbox, {prims[k].centre, prims[k].centre});
+    }
+    return b;
+}
+
+// Where a range of faces is cut, with the bounds of both parts: the bin boundary of least
+// surface-area cost along the axis of widest centre spread, or the middle of the range when no
+// bin boundary separates them.
+std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, const Bounds& all,
+                        Bounds& left, Bounds& right) {
     const std::uint32_t n = hi - lo;
     const std::uint32_t half = lo + n / 2;
-    if (depth >= kAreaDepth) return half;
+    const auto halve = [&] {
+        left = bounds_of(prims, lo, half);
+        right = bounds_of(prims, half, hi);
+        return half;
+    };
+    if (depth >= kAreaDepth) return halve();
+    const Box& cbox = all.cbox;
     const double ex = cbox.max.x - cbox.min.x, ey = cbox.max.y - cbox.min.y, ez = cbox.max.z - cbox.min.z;
     const int a = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
     const double c0 = axis_of(cbox.min, a);
     const double ext = axis_of(cbox.max, a) - c0;
-    if (!(ext > 0.0) || std::isinf(ext)) return half;
+    if (!(ext > 0.0) || std::isinf(ext)) return halve();
     const double scale = kBins / ext;
-    Box bin_box[kBins];
+    Bounds bin[kBins];
     std::uint32_t bin_n[kBins] = {};
-    for (int b = 0; b < kBins; ++b) bin_box[b] = empty_box();
     for (std::uint32_t k = lo; k < hi; ++k) {
-        const int b = bin_of(axis_of(prims[k].centre, a), c0, scale);
-        grow(bin_box[b], prims[k].box);
+        const Prim& p = prims[k];
+        const int b = bin_of(axis_of(p.centre, a), c0, scale);
+        grow(bin[b].box, p.box);
+        grow(bin[b].cbox, {p.centre, p.centre});
         ++bin_n[b];
     }
     double right_cost[kBins] = {};
     Box acc = empty_box();
     std::uint32_t cnt = 0;
     for (int b = kBins - 1; b > 0; --b) {
-        grow(acc, bin_box[b]);
+        grow(acc, bin[b].box);
         cnt += bin_n[b];
         right_cost[b] = cnt > 0 ? half_area(acc) * cnt : 0.0;
     }
@@ -173,7 +197,7 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
     double best = std::numeric_limits<double>::infinity();
     int cut = -1;
     for (int b = 1; b < kBins; ++b) {
-        grow(acc, bin_box[b - 1]);
+        grow(acc, bin[b - 1].box);
         cnt += bin_n[b - 1];
         if (cnt == 0 || cnt == n) continue;
         const double cost = half_area(acc) * cnt + right_cost[b];
@@ -182,11 +206,18 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
             cut = b;
         }
     }
-    if (cut < 0) return half;
-    const auto left = std::partition(prims.begin() + lo, prims.begin() + hi,
-                                     [&](const Prim& p) { return bin_of(axis_of(p.centre, a), c0, scale) < cut; });
-    const auto mid = static_cast<std::uint32_t>(left - prims.begin());
-    return (mid == lo || mid == hi) ? half : mid;
+    if (cut < 0) return halve();
+    const auto split_at = std::partition(prims.begin() + lo, prims.begin() + hi,
+                                         [&](const Prim& p) { return bin_of(axis_of(p.centre, a), c0, scale) < cut; });
+    const auto mid = static_cast<std::uint32_t>(split_at - prims.begin());
+    if (mid == lo || mid == hi) return halve();
+    left = right = Bounds{};
+    for (int b = 0; b < kBins; ++b) {
+        Bounds& side = b < cut ? left : right;
+        grow(side.box, bin[b].box);
+        grow(side.cbox, bin[b].cbox);
+    }
+    return mid;
 }
 
 }  // namespace
@@ -211,28 +242,27 @@ void World::build_search(const std::vector<Box>& boxes, std::vector<LeafRun>& ru
         std::vector<Inner> inner;
         std::vector<LeafRun> runs;
     };
-    // Appends the subtree over prims[lo, hi) to `out` and returns its reference; `box`
-    // receives the union of its faces' boxes.
-    const auto split = [&](auto& self, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, Box& box, Part& out) -> std::uint32_t {
-        box = empty_box();
-        Box cbox = empty_box();
-        for (std::uint32_t k = lo; k < hi; ++k) {
-            grow(box, prims[k].box);
-            grow(cbox, {prims[k].centre, prims[k].centre});
-        }
+    // Appends the subtree over prims[lo, hi), whose bounds are `all`, to `out` and returns its
+    // reference.
+    const auto split = [&](auto& self, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, const Bounds& all,
+                           Part& out) -> std::uint32_t {
         if (hi - lo <= bvh::kLeafSize) {
             out.runs.push_back({lo, hi});
             return kLeafRef | static_cast<std::uint32_t>(out.runs.size() - 1);
         }
-        const std::uint32_t mid = cut_range(prims, lo, hi, depth, cbox);
+        Bounds lb, rb;
+        const std::uint32_t mid = cut_range(prims, lo, hi, depth, all, lb, rb);
         const auto self_index = static_cast<std::uint32_t>(out.inner.size());
         out.inner.emplace_back();
-        Box lbox, rbox;
         std::uint32_t l = 0, r = 0;
         if (hi - lo > kParallelRange) {
             Part left, right;
-            tbb::parallel_invoke([&] { l = self(self, lo, mid, depth + 1, lbox, left); },
-                                 [&] { r = self(self, mid, hi, depth + 1, rbox, right); });
+            left.inner.reserve((mid - lo) / 2 + 1);
+            left.runs.reserve((mid - lo) / 2 + 1);
+            right.inner.reserve((hi - mid) / 2 + 1);
+            right.runs.reserve((hi - mid) / 2 + 1);
+            tbb::parallel_invoke([&] { l = self(self, lo, mid, depth + 1, lb, left); },
+                                 [&] { r = self(self, mid, hi, depth + 1, rb, right); });
             for (Part* part : {&left, &right}) {
                 const auto inner_at = static_cast<std::uint32_t>(out.inner.size());
                 const auto runs_at = static_cast<std::uint32_t>(out.runs.size());
@@ -246,10 +276,10 @@ void World::build_search(const std::vector<Box>& boxes, std::vector<LeafRun>& ru
                 (part == &left ? l : r) = move(part == &left ? l : r);
             }
         } else {
-            l = self(self, lo, mid, depth + 1, lbox, out);
-            r = self(self, mid, hi, depth + 1, rbox, out);
+            l = self(self, lo, mid, depth + 1, lb, out);
+            r = self(self, mid, hi, depth + 1, rb, out);
         }
-        const Box wl = widen(lbox), wr = widen(rbox);
+        const Box wl = widen(lb.box), wr = widen(rb.box);
         Inner& c = out.inner[self_index];
         c.min[0] = Lanes{wl.min.x, wr.min.x};
         c.min[1] = Lanes{wl.min.y, wr.min.y};
@@ -261,12 +291,12 @@ void World::build_search(const std::vector<Box>& boxes, std::vector<LeafRun>& ru
         c.child[1] = r;
         return self_index;
     };
-    Box root_box;
+    const Bounds root_bounds = bounds_of(prims, 0, static_cast<std::uint32_t>(prims.size()));
     Part whole;
     whole.inner.reserve(prims.size() / 2 + 1);
     whole.runs.reserve(prims.size() / 2 + 1);
-    root_ = split(split, 0, static_cast<std::uint32_t>(prims.size()), 0, root_box, whole);
-    const Box w = widen(root_box);
+    root_ = split(split, 0, static_cast<std::uint32_t>(prims.size()), 0, root_bounds, whole);
+    const Box w = widen(root_bounds.box);
     root_min_ = w.min;
     root_max_ = w.max;
     inner_ = std::move(whole.inner);
@@ -292,13 +322,14 @@ void World::fill_leaf(Leaf& leaf, const LeafRun& run, const std::vector<std::uin
         leaf.ulo[k] = leaf.uhi[k] = leaf.vlo[k] = leaf.vhi[k] = nan;
     }
     for (std::uint32_t k = 0; k < count; ++k) {
-        const Face& f = faces_[order_[pos[k]]];
+        const std::uint32_t face = order_[pos[k]];
+        const Face& f = faces_[face];
         leaf.nx[k] = f.normal.x, leaf.ny[k] = f.normal.y, leaf.nz[k] = f.normal.z;
         leaf.ox[k] = f.origin.x, leaf.oy[k] = f.origin.y, leaf.oz[k] = f.origin.z;
         leaf.ux[k] = f.u.x, leaf.uy[k] = f.u.y, leaf.uz[k] = f.u.z;
         leaf.vx[k] = f.v.x, leaf.vy[k] = f.v.y, leaf.vz[k] = f.v.z;
         leaf.pos[k] = pos[k];
-        leaf.face[k] = order_[pos[k]];
+        leaf.face[k] = face;
         leaf.lanes |= 1u << k;
         if (const auto rect = rectangle(f)) {
             leaf.ulo[k] = (*rect)[0], leaf.uhi[k] = (*rect)[1], leaf.vlo[k] = (*rect)[2], leaf.vhi[k] = (*rect)[3];
@@ -323,60 +354,66 @@ void World::walk(V3 o, V3 inv, double& upper, Visit&& visit) const noexcept {
     if (leaves_.empty()) return;
     const Span root = enter_box(root_min_, root_max_, o, inv, upper);
     if (!root.hit) return;
-    stack[sp++] = {root_, root.enter};
 
     const Lanes ov[3] = {{o.x, o.x}, {o.y, o.y}, {o.z, o.z}};
     const Lanes iv[3] = {{inv.x, inv.x}, {inv.y, inv.y}, {inv.z, inv.z}};
-    while (sp > 0) {
-        const Entry e = stack[--sp];
-        if (e.enter > upper) continue;
-        if (e.ref & kLeafRef) {
-            if (visit(leaves_[e.ref & ~kLeafRef])) return;
-            continue;
-        }
-        const Inner& c = inner_[e.ref];
-        double enter_l = 0.0, enter_r = 0.0;
-        bool hit_l = false, hit_r = false;
-        if constexpr (Finite) {
-            Lanes lower = {0.0, 0.0};
-            Lanes up = {upper, upper};
-            for (int a = 0; a < 3; ++a) {
-                const Lanes t1 = (c.min[a] - ov[a]) * iv[a];
-                const Lanes t2 = (c.max[a] - ov[a]) * iv[a];
-                const Lanes near = t2 < t1 ? t2 : t1;
-                const Lanes far = t1 < t2 ? t2 : t1;
-                lower = lower < near ? near : lower;
-                up = far < up ? far : up;
-            }
-            hit_l = !(up[0] < lower[0]);
-            hit_r = !(up[1] < lower[1]);
-            enter_l = lower[0];
-            enter_r = lower[1];
+    // The nearer child met is walked on at once rather than through the stack; a node taken
+    // from the stack is dropped when `upper` has fallen below its entry meanwhile.
+    std::uint32_t ref = root_;
+    for (;;) {
+        bool next = false;
+        if (ref & kLeafRef) {
+            if (visit(leaves_[ref & ~kLeafRef])) return;
         } else {
-            const Span sl = enter_box({c.min[0][0], c.min[1][0], c.min[2][0]}, {c.max[0][0], c.max[1][0], c.max[2][0]}, o,
-                                      inv, upper);
-            const Span sr = enter_box({c.min[0][1], c.min[1][1], c.min[2][1]}, {c.max[0][1], c.max[1][1], c.max[2][1]}, o,
-                                      inv, upper);
-            hit_l = sl.hit;
-            hit_r = sr.hit;
-            enter_l = sl.enter;
-            enter_r = sr.enter;
-        }
-        // A median-split tree is at most 32 levels deep, so there is always room for both.
-        assert(sp + 2 <= kStackSize);
-        if (sp + 2 > kStackSize) continue;
-        if (hit_l && hit_r) {
-            if (enter_r < enter_l) {
-                stack[sp++] = {c.child[0], enter_l};
-                stack[sp++] = {c.child[1], enter_r};
+            const Inner& c = inner_[ref];
+            double enter_l = 0.0, enter_r = 0.0;
+            bool hit_l = false, hit_r = false;
+            if constexpr (Finite) {
+                Lanes lower = {0.0, 0.0};
+                Lanes up = {upper, upper};
+                for (int a = 0; a < 3; ++a) {
+                    const Lanes t1 = (c.min[a] - ov[a]) * iv[a];
+                    const Lanes t2 = (c.max[a] - ov[a]) * iv[a];
+                    const Lanes near = t2 < t1 ? t2 : t1;
+                    const Lanes far = t1 < t2 ? t2 : t1;
+                    lower = lower < near ? near : lower;
+                    up = far < up ? far : up;
+                }
+                hit_l = !(up[0] < lower[0]);
+                hit_r = !(up[1] < lower[1]);
+                enter_l = lower[0];
+                enter_r = lower[1];
             } else {
-                stack[sp++] = {c.child[1], enter_r};
-                stack[sp++] = {c.child[0], enter_l};
+                const Span sl = enter_box({c.min[0][0], c.min[1][0], c.min[2][0]}, {c.max[0][0], c.max[1][0], c.max[2][0]},
+                                          o, inv, upper);
+                const Span sr = enter_box({c.min[0][1], c.min[1][1], c.min[2][1]}, {c.max[0][1], c.max[1][1], c.max[2][1]},
+                                          o, inv, upper);
+                hit_l = sl.hit;
+                hit_r = sr.hit;
+                enter_l = sl.enter;
+                enter_r = sr.enter;
             }
-        } else if (hit_l) {
-            stack[sp++] = {c.child[0], enter_l};
-        } else if (hit_r) {
-            stack[sp++] = {c.child[1], enter_r};
+            if (hit_l && hit_r) {
+                // The search hierarchy is at most 55 levels deep (24 area splits, then halving
+                // of fewer than 2^32 faces), so the stack never fills.
+                assert(sp < kStackSize);
+                const bool right_first = enter_r < enter_l;
+                if (sp < kStackSize) stack[sp++] = right_first ? Entry{c.child[0], enter_l} : Entry{c.child[1], enter_r};
+                ref = right_first ? c.child[1] : c.child[0];
+                next = true;
+            } else if (hit_l || hit_r) {
+                ref = hit_l ? c.child[0] : c.child[1];
+                next = true;
+            }
+        }
+        if (next) continue;
+        for (;;) {
+            if (sp == 0) return;
+            const Entry e = stack[--sp];
+            if (!(e.enter > upper)) {
+                ref = e.ref;
+                break;
+            }
         }
     }
 }

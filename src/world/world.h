@@ -45,7 +45,8 @@ public:
     [[nodiscard]] const std::vector<std::uint32_t>& order() const noexcept { return order_; }
 
     /// Entries of the fixed traversal stack. A median-split tree over fewer than 2^32 faces is
-    /// at most 32 levels deep, so a traversal holds at most 33 entries.
+    /// at most 32 levels deep; the search hierarchy the queries walk at most 55, and a walk holds
+    /// one entry per level at most.
     static constexpr std::size_t kStackSize = 64;
 
 private:
