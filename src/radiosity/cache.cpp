@@ -1,0 +1,151 @@
+#include "radiosity/cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "radiosity/matrix.h"
+#include "radiosity/mesh.h"
+#include "radiosity/points.h"
+
+namespace oreth::radiosity::cache {
+
+namespace {
+
+constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+constexpr std::size_t kMemoLimit = 1024;
+
+bool same(const Entry& e, std::uint64_t hash, std::span<const std::uint64_t> key) {
+    return e.hash == hash && e.key.size() == key.size() && std::equal(key.begin(), key.end(), e.key.begin());
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> geometry_key(const room::Room& room, std::span<const points::Receiver> receivers,
+                                        double size) {
+    std::vector<std::uint64_t> key;
+    key.reserve(room.key.size() + 2 + 6 * receivers.size());
+    key.insert(key.end(), room.key.begin(), room.key.end());
+    key.push_back(std::bit_cast<std::uint64_t>(size));
+    key.push_back(static_cast<std::uint64_t>(receivers.size()));
+    for (const points::Receiver& r : receivers) {
+        for (double v : {r.point.x, r.point.y, r.point.z, r.normal.x, r.normal.y, r.normal.z})
+            key.push_back(std::bit_cast<std::uint64_t>(v));
+    }
+    return key;
+}
+
+std::uint64_t fnv1a(std::span<const std::uint64_t> key) noexcept {
+    std::uint64_t h = kOffsetBasis;
+    for (std::uint64_t w : key) {
+        for (int b = 0; b < 8; ++b) {
+            h ^= (w >> (8 * b)) & 0xffU;
+            h *= kPrime;
+        }
+    }
+    return h;
+}
+
+std::shared_ptr<Geometry> Geometry::build(const room::Room& room, std::span<const points::Receiver> receivers,
+                                          double size) {
+    mesh::Mesh m = mesh::mesh_faces(room.faces, size);
+    matrix::FormFactors f = matrix::form_factors(m, room);
+    std::vector<double> r = points::receiver_factors(m, room, receivers);
+    return std::make_shared<Geometry>(std::move(m), std::move(f), std::move(r));
+}
+
+std::uint64_t Geometry::bytes() const {
+    std::size_t memo = 0;
+    {
+        const std::lock_guard<std::mutex> hold(memo_lock_);
+        memo = memo_.size();
+    }
+    const std::uint64_t words = static_cast<std::uint64_t>(factors.values.size()) +
+                                static_cast<std::uint64_t>(memo) * static_cast<std::uint64_t>(mesh.patches.size()) +
+                                static_cast<std::uint64_t>(receivers.size());
+    return 8 * words;
+}
+
+std::size_t Geometry::memo_size() const {
+    const std::lock_guard<std::mutex> hold(memo_lock_);
+    return memo_.size();
+}
+
+std::shared_ptr<const std::vector<double>> Geometry::remembered(const std::vector<std::uint64_t>& key) const {
+    const std::lock_guard<std::mutex> hold(memo_lock_);
+    const auto it = memo_.find(key);
+    return it == memo_.end() ? nullptr : it->second;
+}
+
+void Geometry::remember(std::size_t computed, std::vector<MemoItem> items) const {
+    const std::lock_guard<std::mutex> hold(memo_lock_);
+    if (computed + memo_.size() > kMemoLimit) memo_.clear();
+    for (MemoItem& item : items) memo_.insert_or_assign(std::move(item.first), std::move(item.second));
+}
+
+std::size_t evictions(std::span<const std::uint64_t> counted, std::size_t max_entries,
+                      std::uint64_t max_bytes) noexcept {
+    // The total of the entries from each position to the back, from the counted figures only:
+    // removing the front subtracts exactly what it added, and a sum that would pass 2^64 stays
+    // at the largest word instead of wrapping.
+    std::vector<std::uint64_t> rest(counted.size() + 1, 0);
+    for (std::size_t i = counted.size(); i-- > 0;) rest[i] = saturating_add(rest[i + 1], counted[i]);
+    std::size_t front = 0;
+    while (counted.size() - front >= 2 && (counted.size() - front > max_entries || rest[front] > max_bytes)) ++front;
+    return front;
+}
+
+std::shared_ptr<const Geometry> GeometryCache::take(std::uint64_t hash, std::span<const std::uint64_t> key) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (!same(*it, hash, key)) continue;
+        entries_.splice(entries_.end(), entries_, it);
+        return entries_.back().geometry;
+    }
+    return nullptr;
+}
+
+void GeometryCache::insert(std::vector<std::uint64_t> key, std::uint64_t hash,
+                           std::shared_ptr<const Geometry> geometry) {
+    // Entries leaving the list are released after the lock: the last reference to a geometry
+    // frees hundreds of megabytes, which need not happen while other requests wait.
+    std::list<Entry> gone;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            auto next = std::next(it);
+            if (same(*it, hash, key)) gone.splice(gone.end(), entries_, it);
+            it = next;
+        }
+        entries_.push_back(Entry{std::move(key), std::move(geometry), hash});
+        // Each entry's size is read once; memos may grow meanwhile, and the figure subtracted at
+        // eviction must be the one that was added.
+        std::vector<std::uint64_t> counted;
+        counted.reserve(entries_.size());
+        for (const Entry& e : entries_) counted.push_back(e.geometry ? e.geometry->bytes() : 0);
+        const std::size_t drop = evictions(counted, max_entries_, max_bytes_);
+        for (std::size_t i = 0; i < drop; ++i) gone.splice(gone.end(), entries_, entries_.begin());
+    }
+}
+
+std::size_t GeometryCache::size() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return entries_.size();
+}
+
+std::vector<std::uint64_t> GeometryCache::hashes() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::uint64_t> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_) out.push_back(e.hash);
+    return out;
+}
+
+}  // namespace oreth::radiosity::cache

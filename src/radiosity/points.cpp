@@ -1,0 +1,119 @@
+#include "radiosity/points.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "base/parallel.h"
+#include "radiosity/formfactor.h"
+#include "radiosity/visibility.h"
+#include "room/occlude.h"
+
+namespace oreth::radiosity::points {
+
+namespace {
+
+using formfactor::point_to_polygon;
+
+// The occluders that matter between a patch and a point: either by a scan of the room's
+// occluder list or through an index over it (the same ids, in the same order).
+struct Relevance {
+    const room::Room* room;
+    const visibility::OccluderIndex* index;
+
+    void operator()(const V3& lo, const V3& hi, std::size_t skip, std::vector<std::size_t>& out) const {
+        if (index != nullptr)
+            index->relevant(lo, hi, skip, skip, out);
+        else
+            room::Occluders::relevant(room->occluders, room->faces, lo, hi, skip, skip, out);
+    }
+};
+
+V3 lower(V3 a, V3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+V3 upper(V3 a, V3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
+double factor(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant, const Receiver& rc,
+              const mesh::Patch& p, direct::Scratch& scratch) {
+    const V3 x = rc.point;
+    const V3 n = rc.normal;
+    if (geom::dot(p.normal, x - p.centroid) <= 1e-9) return 0.0;
+    relevant(lower(p.min, x), upper(p.max, x), p.face, scratch.ids);
+    double phi = 0.0;
+    if (!scratch.ids.empty()) {
+        const room::Restricted sight(room.outline, room.faces, scratch.ids);
+        const V3 from = x + n * 1e-6;
+        std::size_t seen = 0;
+        for (const V3& s : p.samples)
+            if (sight.visible(from, s)) ++seen;
+        phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
+    } else if (room.outline.convex) {
+        phi = 1.0;
+    } else {
+        const double px = x.x + 1e-4 * n.x;
+        const double py = x.y + 1e-4 * n.y;
+        const std::vector<geom::P2>& site = mesh.sites[p.site];
+        std::size_t open = 0;
+        for (const geom::P2& q : site)
+            if (!room::plan::outline_crossed(room.outline, px, py, q.x, q.y)) ++open;
+        // A site always has points in a mesh; an empty one hides the patch.
+        phi = site.empty() ? 0.0 : static_cast<double>(open) / static_cast<double>(site.size());
+    }
+    if (!(phi > 0.0)) return 0.0;
+    double f = point_to_polygon(x, n, p.polygon, scratch.points);
+    for (const std::vector<V3>& hole : p.holes) f -= point_to_polygon(x, n, hole, scratch.points);
+    return phi * std::max(f, 0.0);
+}
+
+void fill_row(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant, const Receiver& rc,
+              direct::Scratch& scratch, double* out) {
+    for (std::size_t j = 0; j < mesh.patches.size(); ++j)
+        out[j] = factor(mesh, room, relevant, rc, mesh.patches[j], scratch);
+}
+
+// Receivers handed to one task; each task keeps one scratch for its slice.
+constexpr std::size_t kReceiverGrain = 4;
+
+}  // namespace
+
+std::vector<double> row(const mesh::Mesh& mesh, const room::Room& room, const Receiver& receiver,
+                        direct::Scratch& scratch) {
+    std::vector<double> out(mesh.patches.size(), 0.0);
+    fill_row(mesh, room, Relevance{&room, nullptr}, receiver, scratch, out.data());
+    return out;
+}
+
+std::vector<double> receiver_factors(const mesh::Mesh& mesh, const room::Room& room,
+                                     std::span<const Receiver> receivers) {
+    const std::size_t n = mesh.patches.size();
+    std::vector<double> out(receivers.size() * n, 0.0);
+    if (n == 0) return out;
+    const visibility::OccluderIndex index(room);
+    const Relevance relevant{&room, &index};
+    base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
+        direct::Scratch scratch;
+        for (std::size_t r = b; r < e; ++r) fill_row(mesh, room, relevant, receivers[r], scratch, out.data() + r * n);
+    });
+    return out;
+}
+
+std::vector<double> gather(const mesh::Mesh& mesh, const room::Room& room, std::span<const Receiver> receivers,
+                           std::span<const double> x) {
+    const std::size_t n = mesh.patches.size();
+    std::vector<double> out(receivers.size(), 0.0);
+    if (receivers.empty()) return out;
+    const visibility::OccluderIndex index(room);
+    const Relevance relevant{&room, &index};
+    base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
+        direct::Scratch scratch;
+        std::vector<double> r(n);
+        for (std::size_t k = b; k < e; ++k) {
+            fill_row(mesh, room, relevant, receivers[k], scratch, r.data());
+            const std::size_t m = std::min(n, x.size());
+            double s = 0.0;
+            for (std::size_t j = 0; j < m; ++j) s += r[j] * x[j];
+            out[k] = s;
+        }
+    });
+    return out;
+}
+
+}  // namespace oreth::radiosity::points

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "geom/poly2.h"
+#include "radiosity/direct.h"
+#include "radiosity/mesh.h"
+#include "room/build.h"
+
+namespace oreth::radiosity::points {
+
+using geom::V3;
+
+/// A calculation point with the unit normal of the surface or plane it stands for.
+struct Receiver {
+    V3 point;
+    V3 normal;
+    friend bool operator==(const Receiver&, const Receiver&) = default;
+};
+
+/// The form factors, with visibility, from one receiver to every patch of `mesh` (mesh order):
+/// 0 for a patch the receiver is not strictly in front of; otherwise the visible fraction of
+/// the patch times the point-to-polygon factor of its net region, taken from the receiver
+/// itself. The mesh must have been made from `room`'s faces.
+[[nodiscard]] std::vector<double> row(const mesh::Mesh& mesh, const room::Room& room, const Receiver& receiver,
+                                      direct::Scratch& scratch);
+
+/// `row` for every receiver, receivers in parallel, concatenated in receiver order: entry
+/// r × (number of patches) + j is R_rj. The result does not depend on the number of threads.
+[[nodiscard]] std::vector<double> receiver_factors(const mesh::Mesh& mesh, const room::Room& room,
+                                                   std::span<const Receiver> receivers);
+
+/// Reflected light at every receiver without storing the rows: entry r is Σ_j R_rj × x_j over
+/// the shorter of the row and `x` (x is usually ρ ∘ B). Receivers run in parallel.
+[[nodiscard]] std::vector<double> gather(const mesh::Mesh& mesh, const room::Room& room,
+                                         std::span<const Receiver> receivers, std::span<const double> x);
+
+}  // namespace oreth::radiosity::points

@@ -1,0 +1,109 @@
+#include "radiosity/solve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/parallel.h"
+
+namespace oreth::radiosity::solve {
+
+namespace {
+
+constexpr double kTiny = 2.2250738585072014e-308;
+
+// Rows handed to one task. Four rows are summed side by side: each keeps its own accumulator
+// in column order (the same bits as one row at a time), while the four independent chains
+// hide the latency of the additions.
+constexpr std::size_t kRowGrain = 16;
+
+void dot_rows(const double* m, std::size_t len, const double* x, std::size_t n, std::size_t begin, std::size_t end,
+              double* out) {
+    std::size_t r = begin;
+    for (; r + 4 <= end && (r + 4) * n <= len; r += 4) {
+        const double* a = m + r * n;
+        const double* b = a + n;
+        const double* c = b + n;
+        const double* d = c + n;
+        double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double xj = x[j];
+            sa += a[j] * xj;
+            sb += b[j] * xj;
+            sc += c[j] * xj;
+            sd += d[j] * xj;
+        }
+        out[r] = sa;
+        out[r + 1] = sb;
+        out[r + 2] = sc;
+        out[r + 3] = sd;
+    }
+    for (; r < end; ++r) {
+        const std::size_t first = r * n;
+        const std::size_t last = std::min(first + n, len);
+        const double* a = m + first;
+        double s = 0.0;
+        for (std::size_t j = 0; j < last - first; ++j) s += a[j] * x[j];
+        out[r] = s;
+    }
+}
+
+// max_k |a_k − b_k| and max_k |a_k| over the common length.
+double max_change(const std::vector<double>& next, const std::vector<double>& prev) {
+    const std::size_t n = std::min(next.size(), prev.size());
+    double change = 0.0;
+    for (std::size_t k = 0; k < n; ++k) change = std::max(change, std::abs(next[k] - prev[k]));
+    return change;
+}
+
+double max_abs(const std::vector<double>& v) {
+    double m = 0.0;
+    for (double x : v) m = std::max(m, std::abs(x));
+    return m;
+}
+
+}  // namespace
+
+std::vector<double> mat_vec(std::span<const double> m, std::span<const double> x) {
+    const std::size_t n = x.size();
+    if (n == 0) return {};
+    const std::size_t rows = m.size() / n + (m.size() % n != 0 ? 1 : 0);
+    std::vector<double> out(rows, 0.0);
+    base::parallel_slices(rows, kRowGrain, [&](std::size_t b, std::size_t e) {
+        dot_rows(m.data(), m.size(), x.data(), n, b, e, out.data());
+    });
+    return out;
+}
+
+std::vector<double> gather(std::span<const double> f, std::span<const double> rho, std::span<const double> b,
+                           std::span<const double> e) {
+    const std::size_t n = std::min(rho.size(), b.size());
+    std::vector<double> x(n);
+    for (std::size_t k = 0; k < n; ++k) x[k] = rho[k] * b[k];
+    std::vector<double> y = mat_vec(f, x);
+    y.resize(std::min(y.size(), e.size()));
+    for (std::size_t k = 0; k < y.size(); ++k) y[k] = y[k] + e[k];
+    return y;
+}
+
+Solution solve(const matrix::FormFactors& f, std::span<const double> rho, std::span<const double> e,
+               std::size_t max_iterations, double tolerance) {
+    std::vector<double> b(e.begin(), e.end());
+    std::size_t i = 0;
+    while (i != max_iterations) {
+        std::vector<double> next = gather(f.values, rho, b, e);
+        const double change = max_change(next, b);
+        const double scale = max_abs(next);
+        ++i;
+        b = std::move(next);
+        if (tolerance >= change / std::max(scale, kTiny)) break;
+    }
+    const std::vector<double> further = gather(f.values, rho, b, e);
+    Solution s;
+    s.residual = max_change(further, b) / std::max(max_abs(b), kTiny);
+    s.converged = tolerance >= s.residual;
+    s.iterations = i;
+    s.values = std::move(b);
+    return s;
+}
+
+}  // namespace oreth::radiosity::solve

@@ -1,0 +1,251 @@
+#include "radiosity/cache.h"
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "radiosity/mesh.h"
+#include "radiosity/points.h"
+#include "support/radiosity_rooms.h"
+#include "support/room_builders.h"
+
+namespace oreth::radiosity::cache {
+namespace {
+
+using geom::V3;
+
+// A geometry of `patches` patches and `values` form-factor values, nothing else.
+std::shared_ptr<Geometry> sized(std::size_t patches, std::size_t values) {
+    mesh::Mesh m;
+    m.patches.resize(patches);
+    matrix::FormFactors f;
+    f.values.assign(values, 0.0);
+    f.n = patches;
+    return std::make_shared<Geometry>(std::move(m), std::move(f), std::vector<double>{});
+}
+
+std::vector<std::uint64_t> key_of(std::uint64_t i) { return {i, i * 7 + 1}; }
+
+void put(GeometryCache& cache, std::uint64_t i, std::shared_ptr<const Geometry> g) {
+    const auto key = key_of(i);
+    cache.insert(key, fnv1a(key), std::move(g));
+}
+
+std::shared_ptr<const Geometry> get(GeometryCache& cache, std::uint64_t i) {
+    const auto key = key_of(i);
+    return cache.take(fnv1a(key), key);
+}
+
+std::vector<std::uint64_t> hashes_of(std::initializer_list<std::uint64_t> ids) {
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t i : ids) out.push_back(fnv1a(key_of(i)));
+    return out;
+}
+
+Geometry::MemoItem memo_item(std::uint64_t id, std::size_t patches) {
+    return {std::vector<std::uint64_t>{id, 0}, std::make_shared<const std::vector<double>>(patches, 1.0)};
+}
+
+TEST(Fnv1a, UsesThePublishedConstantsOverLittleEndianWords) {
+    EXPECT_EQ(fnv1a({}), 0xcbf29ce484222325ULL);
+    // Reference values computed byte by byte: the word 0x61 is the bytes 61 00 00 00 00 00 00 00.
+    EXPECT_EQ(fnv1a(std::vector<std::uint64_t>{0x61}), 0x6926124a7b1433c4ULL);
+    EXPECT_EQ(fnv1a(std::vector<std::uint64_t>{1, 2, 3}), 0xda2bfb225e0d1f05ULL);
+    EXPECT_EQ(fnv1a(std::vector<std::uint64_t>{~0ULL}), 0x8cf51a8bfca3883dULL);
+}
+
+TEST(GeometryKey, AppendsPatchSizeAndReceiversToTheRoomKey) {
+    const room::Room r = test::build_room(test::room_of(test::rect(0, 0, 4, 3), 2.8));
+    ASSERT_EQ(r.key.size(), 11u);
+    const std::vector<points::Receiver> rcs{{V3{1, 2, 0.8}, V3{0, 0, 1}}, {V3{0.5, -0.0, 1.2}, V3{1, 0, 0}}};
+    const std::vector<std::uint64_t> key = geometry_key(r, rcs, 0.25);
+    ASSERT_EQ(key.size(), 11u + 2u + 12u);
+    EXPECT_TRUE(std::equal(r.key.begin(), r.key.end(), key.begin()));
+    EXPECT_EQ(key[11], std::bit_cast<std::uint64_t>(0.25));
+    EXPECT_EQ(key[12], 2u);
+    EXPECT_EQ(key[13], std::bit_cast<std::uint64_t>(1.0));
+    EXPECT_EQ(key[15], std::bit_cast<std::uint64_t>(0.8));
+    EXPECT_EQ(key[18], std::bit_cast<std::uint64_t>(1.0));
+    EXPECT_EQ(key[20], std::bit_cast<std::uint64_t>(-0.0));
+    EXPECT_EQ(key[22], std::bit_cast<std::uint64_t>(1.0));
+    // One more receiver makes another key.
+    std::vector<points::Receiver> more = rcs;
+    more.push_back(rcs.back());
+    EXPECT_NE(geometry_key(r, more, 0.25), key);
+}
+
+TEST(GeometryCache, HitMovesItsEntryToTheBack) {
+    GeometryCache cache;
+    for (std::uint64_t i = 0; i < 3; ++i) put(cache, i, sized(1, 1));
+    EXPECT_EQ(cache.hashes(), hashes_of({0, 1, 2}));
+    const auto g = get(cache, 0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(cache.hashes(), hashes_of({1, 2, 0}));
+    EXPECT_EQ(get(cache, 9), nullptr);
+    EXPECT_EQ(cache.hashes(), hashes_of({1, 2, 0}));
+}
+
+TEST(GeometryCache, SameHashWithOtherWordsIsAMiss) {
+    GeometryCache cache;
+    const std::vector<std::uint64_t> key{1, 2};
+    cache.insert(key, 42, sized(1, 1));
+    EXPECT_NE(cache.take(42, key), nullptr);
+    EXPECT_EQ(cache.take(42, std::vector<std::uint64_t>{1, 3}), nullptr);
+    EXPECT_EQ(cache.take(42, std::vector<std::uint64_t>{1}), nullptr);
+    EXPECT_EQ(cache.take(43, key), nullptr);
+}
+
+TEST(GeometryCache, SixtyFifthEntryEvictsTheLeastRecentlyUsed) {
+    GeometryCache cache;
+    EXPECT_EQ(cache.max_entries(), 64u);
+    EXPECT_EQ(cache.max_bytes(), 1073741824u);
+    for (std::uint64_t i = 0; i < 64; ++i) put(cache, i, sized(1, 1));
+    EXPECT_EQ(cache.size(), 64u);
+    ASSERT_NE(get(cache, 0), nullptr);  // 1 is now the least recently used
+    put(cache, 64, sized(1, 1));
+    EXPECT_EQ(cache.size(), 64u);
+    EXPECT_EQ(get(cache, 1), nullptr);
+    EXPECT_NE(get(cache, 0), nullptr);
+    EXPECT_NE(get(cache, 64), nullptr);
+}
+
+TEST(GeometryCache, ByteBudgetEvictsFromTheFrontButKeepsAnOversizedNewcomerAlone) {
+    GeometryCache cache(64, 1000);
+    put(cache, 0, sized(1, 50));  // 400 bytes
+    put(cache, 1, sized(1, 50));
+    EXPECT_EQ(cache.size(), 2u);
+    put(cache, 2, sized(1, 50));  // 1200 bytes in all: the front goes
+    EXPECT_EQ(cache.hashes(), hashes_of({1, 2}));
+    put(cache, 3, sized(1, 200));  // 1600 bytes on its own
+    EXPECT_EQ(cache.hashes(), hashes_of({3}));
+}
+
+TEST(GeometryCache, EvictedGeometryStaysValidForItsHolder) {
+    GeometryCache cache(1, 1u << 30);
+    put(cache, 0, sized(3, 9));
+    const std::shared_ptr<const Geometry> held = get(cache, 0);
+    put(cache, 1, sized(1, 1));
+    EXPECT_EQ(get(cache, 0), nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->factors.values.size(), 9u);
+    EXPECT_EQ(held->bytes(), 72u);
+}
+
+TEST(GeometryCache, InsertingAKeyAgainReplacesItsEntry) {
+    GeometryCache cache;
+    put(cache, 0, sized(1, 1));
+    put(cache, 1, sized(1, 1));
+    const auto second = sized(1, 2);
+    put(cache, 0, second);
+    EXPECT_EQ(cache.hashes(), hashes_of({1, 0}));
+    EXPECT_EQ(get(cache, 0), second);
+}
+
+TEST(GeometryCache, TwoThreadsInsertingTheSameKeyLeaveOneEntry) {
+    for (int round = 0; round < 20; ++round) {
+        GeometryCache cache;
+        put(cache, 100, sized(1, 1));
+        std::atomic<bool> go{false};
+        auto work = [&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int k = 0; k < 50; ++k) {
+                if (get(cache, 7) == nullptr) put(cache, 7, sized(2, 4));
+            }
+        };
+        std::thread a(work), b(work);
+        go = true;
+        a.join();
+        b.join();
+        EXPECT_EQ(cache.size(), 2u);
+        EXPECT_NE(get(cache, 7), nullptr);
+    }
+}
+
+TEST(Evictions, SubtractTheFiguresThatWereCounted) {
+    struct Case {
+        std::vector<std::uint64_t> counted;
+        std::size_t max_entries;
+        std::uint64_t max_bytes;
+        std::size_t drop;
+    };
+    const Case cases[] = {
+        {{}, 64, 1000, 0},
+        {{5000}, 64, 1000, 0},                // the newest stays, however large
+        {{400, 400, 400}, 64, 1000, 1},
+        {{900, 50, 50, 50}, 64, 1000, 1},     // 1050 → 150 after the front goes
+        {{10, 10, 10, 10}, 2, 1000, 2},
+        {{~0ULL, ~0ULL, 1}, 64, 1000, 2},     // the total saturates instead of wrapping
+        {{300, 300, 300}, 64, 900, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counted.size());
+        EXPECT_EQ(evictions(c.counted, c.max_entries, c.max_bytes), c.drop);
+    }
+}
+
+// Memos of cached geometries grow and are cleared while other requests insert: eviction must
+// still remove only what the limits ask for, never empty the cache.
+TEST(GeometryCache, GrowingMemosDuringInsertionDoNotEmptyTheCache) {
+    GeometryCache cache(3, std::uint64_t{1} << 40);
+    std::vector<std::shared_ptr<Geometry>> all;
+    for (std::uint64_t i = 0; i < 200; ++i) all.push_back(sized(1000, 10));
+    put(cache, 0, all[0]);
+    put(cache, 1, all[1]);
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        std::size_t k = 0;
+        while (!stop.load()) {
+            const Geometry& g = *all[k % all.size()];
+            g.remember(0, {memo_item(k, 1000)});
+            g.remember(2000, {});
+            ++k;
+        }
+    });
+    for (std::uint64_t i = 2; i < all.size(); ++i) {
+        put(cache, i, all[i]);
+        EXPECT_EQ(cache.size(), 3u);
+    }
+    stop = true;
+    churn.join();
+}
+
+TEST(Memo, ClearsWhenItWouldPassTheLimit) {
+    const auto g = sized(4, 16);
+    std::vector<Geometry::MemoItem> items;
+    for (std::uint64_t i = 0; i < 1000; ++i) items.push_back(memo_item(i, 4));
+    g->remember(1000, items);
+    EXPECT_EQ(g->memo_size(), 1000u);
+    EXPECT_EQ(g->bytes(), 8u * (16u + 1000u * 4u));
+    std::vector<Geometry::MemoItem> more;
+    for (std::uint64_t i = 5000; i < 5024; ++i) more.push_back(memo_item(i, 4));
+    g->remember(24, more);  // exactly 1024: kept
+    EXPECT_EQ(g->memo_size(), 1024u);
+    g->remember(0, {memo_item(7, 4)});  // an existing key is replaced
+    EXPECT_EQ(g->memo_size(), 1024u);
+    std::vector<Geometry::MemoItem> fresh;
+    for (std::uint64_t i = 9000; i < 9025; ++i) fresh.push_back(memo_item(i, 4));
+    g->remember(25, fresh);
+    EXPECT_EQ(g->memo_size(), 25u);
+    EXPECT_NE(g->remembered({9000, 0}), nullptr);
+    EXPECT_EQ(g->remembered({0, 0}), nullptr);
+}
+
+TEST(Geometry, BuildMeshesTheRoomAndItsReceivers) {
+    const room::Room r = test::build_room(test::room_of(test::rect(0, 0, 4, 3), 2.8));
+    const std::vector<points::Receiver> rcs{{V3{1, 1, 0.8}, V3{0, 0, 1}}, {V3{2, 2, 0.8}, V3{0, 0, 1}}};
+    const auto g = Geometry::build(r, rcs, 1.0);
+    const std::size_t n = g->mesh.patches.size();
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(g->factors.n, n);
+    EXPECT_EQ(g->receivers.size(), 2 * n);
+    EXPECT_EQ(g->memo_size(), 0u);
+    EXPECT_EQ(g->bytes(), 8u * (n * n + 2 * n));
+}
+
+}  // namespace
+}  // namespace oreth::radiosity::cache
