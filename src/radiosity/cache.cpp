@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "radiosity/direct.h"
 #include "radiosity/matrix.h"
 #include "radiosity/mesh.h"
 #include "radiosity/points.h"
@@ -71,6 +72,63 @@ std::uint64_t Geometry::bytes() const {
                                 static_cast<std::uint64_t>(memo) * static_cast<std::uint64_t>(mesh.patches.size()) +
                                 static_cast<std::uint64_t>(receivers.size());
     return 8 * words;
+}
+
+std::vector<std::uint64_t> memo_key(const ::oreth::direct::Emitter& emitter) {
+    std::vector<std::uint64_t> key = emitter.key();
+    if (key.size() > 3) key[3] = 0;
+    return key;
+}
+
+std::vector<double> Geometry::direct(std::span<const ::oreth::direct::Emitter> emitters,
+                                     const room::Room& room) const {
+    const std::size_t n = mesh.patches.size();
+    std::vector<std::vector<std::uint64_t>> keys;
+    keys.reserve(emitters.size());
+    for (const auto& e : emitters) keys.push_back(memo_key(e));
+
+    std::vector<std::shared_ptr<const std::vector<double>>> units(emitters.size());
+    {
+        const std::lock_guard<std::mutex> hold(memo_lock_);
+        for (std::size_t i = 0; i < emitters.size(); ++i) {
+            const auto it = memo_.find(keys[i]);
+            if (it != memo_.end()) units[i] = it->second;
+        }
+    }
+
+    std::vector<std::size_t> missing;
+    std::vector<const ::oreth::direct::Emitter*> todo;
+    for (std::size_t i = 0; i < emitters.size(); ++i) {
+        if (units[i]) continue;
+        missing.push_back(i);
+        todo.push_back(&emitters[i]);
+    }
+    if (!todo.empty()) {
+        const std::vector<std::vector<double>> computed = radiosity::direct::emitters_direct(mesh, todo, room);
+        std::vector<MemoItem> items;
+        for (std::size_t k = 0; k < missing.size(); ++k) {
+            const std::size_t i = missing[k];
+            const double scale = emitters[i].scale;
+            if (scale > 0.0) {
+                std::vector<double> unit(computed[k].size());
+                for (std::size_t p = 0; p < unit.size(); ++p) unit[p] = computed[k][p] / scale;
+                units[i] = std::make_shared<const std::vector<double>>(std::move(unit));
+                items.emplace_back(keys[i], units[i]);
+            } else {
+                units[i] = std::make_shared<const std::vector<double>>(n, 0.0);
+            }
+        }
+        remember(missing.size(), std::move(items));
+    }
+
+    std::vector<std::vector<double>> contributions(emitters.size());
+    for (std::size_t i = 0; i < emitters.size(); ++i) {
+        const double scale = emitters[i].scale;
+        const std::vector<double>& unit = *units[i];
+        contributions[i].resize(unit.size());
+        for (std::size_t p = 0; p < unit.size(); ++p) contributions[i][p] = scale * unit[p];
+    }
+    return radiosity::direct::sum_direct(n, contributions);
 }
 
 std::size_t Geometry::memo_size() const {

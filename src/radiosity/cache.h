@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "direct/emitter.h"
 #include "radiosity/matrix.h"
 #include "radiosity/mesh.h"
 #include "radiosity/points.h"
@@ -55,6 +56,14 @@ public:
     /// factors). Takes the memo's lock.
     [[nodiscard]] std::uint64_t bytes() const;
 
+    /// The total direct illuminance (lx) on every patch from `emitters`. Each emitter's light per
+    /// unit of its scale is remembered under its key words with the scale word zeroed, so an
+    /// emitter seen before, whatever its scale, is not integrated again; the missing ones are
+    /// integrated together without any lock held (`room` must be the room the geometry was
+    /// built from). An emitter of scale ≤ 0 contributes zeros and is not remembered.
+    [[nodiscard]] std::vector<double> direct(std::span<const ::oreth::direct::Emitter> emitters,
+                                             const room::Room& room) const;
+
     /// The number of emitters remembered in the memo. Takes the memo's lock.
     [[nodiscard]] std::size_t memo_size() const;
 
@@ -71,6 +80,9 @@ private:
     mutable std::mutex memo_lock_;
     mutable std::map<std::vector<std::uint64_t>, std::shared_ptr<const std::vector<double>>> memo_;
 };
+
+/// The memo key of an emitter: its key words with the scale word (the fourth) set to 0.
+[[nodiscard]] std::vector<std::uint64_t> memo_key(const ::oreth::direct::Emitter& emitter);
 
 /// One cached geometry with its key.
 struct Entry {

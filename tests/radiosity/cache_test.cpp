@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "direct/emitter.h"
+#include "photometry/table.h"
+#include "radiosity/direct.h"
 #include "radiosity/mesh.h"
 #include "radiosity/points.h"
 #include "support/radiosity_rooms.h"
@@ -245,6 +248,97 @@ TEST(Geometry, BuildMeshesTheRoomAndItsReceivers) {
     EXPECT_EQ(g->receivers.size(), 2 * n);
     EXPECT_EQ(g->memo_size(), 0u);
     EXPECT_EQ(g->bytes(), 8u * (n * n + 2 * n));
+}
+
+std::shared_ptr<const photometry::IntensityTable> isotropic() {
+    std::vector<double> g;
+    for (int i = 0; i <= 36; ++i) g.push_back(5.0 * i);
+    return std::make_shared<const photometry::IntensityTable>(
+        photometry::IntensityTable::make(photometry::Symmetry::Rotational, {0.0}, g, std::vector<double>(g.size(), 1.0))
+            .value());
+}
+
+::oreth::direct::Emitter light(V3 c, double scale, std::shared_ptr<const photometry::IntensityTable> t) {
+    return ::oreth::direct::Emitter{::oreth::direct::Point{c, ::oreth::direct::Frame{}}, "L", std::move(t), scale};
+}
+
+struct Space {
+    room::Room room;
+    std::vector<points::Receiver> receivers;
+};
+
+const Space& office() {
+    static const Space s = [] {
+        room::RoomSpec spec = test::room_of(test::rect(0, 0, 4, 3), 2.8);
+        spec.boxes.push_back(test::box(0, 1.0, 1.0, 2.2, 1.8, 0.7, 0.75));
+        Space out{test::build_room(spec), {}};
+        for (double x : {0.5, 1.5, 2.5, 3.5}) out.receivers.push_back({V3{x, 1.5, 0.8}, V3{0, 0, 1}});
+        return out;
+    }();
+    return s;
+}
+
+TEST(GeometryDirect, LumensOnlyChangeIsAMemoHitThatScalesExactly) {
+    const Space& s = office();
+    const auto g = Geometry::build(s.room, s.receivers, 0.8);
+    const auto table = isotropic();
+    const std::vector<::oreth::direct::Emitter> first{light(V3{1.2, 1.4, 2.6}, 80.0, table),
+                                                      light(V3{3.0, 1.4, 2.6}, 120.0, table)};
+    const std::vector<double> d1 = g->direct(first, s.room);
+    EXPECT_EQ(g->memo_size(), 2u);
+    const std::vector<double> raw = radiosity::direct::patch_direct(g->mesh, first, s.room);
+    ASSERT_EQ(d1.size(), raw.size());
+    for (std::size_t p = 0; p < raw.size(); ++p) EXPECT_NEAR(d1[p], raw[p], 1e-12 * raw[p]);
+
+    // The same lights dimmed and boosted: the memo answers, nothing is integrated again.
+    std::vector<::oreth::direct::Emitter> second = first;
+    second[0].scale = 40.0;
+    second[1].scale = 360.0;
+    const std::vector<double> d2 = g->direct(second, s.room);
+    EXPECT_EQ(g->memo_size(), 2u);
+    const auto u0 = g->remembered(memo_key(first[0]));
+    const auto u1 = g->remembered(memo_key(first[1]));
+    ASSERT_NE(u0, nullptr);
+    ASSERT_NE(u1, nullptr);
+    EXPECT_EQ(memo_key(first[0]), memo_key(second[0]));
+    for (std::size_t p = 0; p < d2.size(); ++p) EXPECT_EQ(d2[p], 0.0 + 40.0 * (*u0)[p] + 360.0 * (*u1)[p]);
+    bool any = false;
+    for (double v : d2) any = any || v > 0.0;
+    EXPECT_TRUE(any);
+}
+
+TEST(GeometryDirect, UnlitEmitterContributesZerosAndIsNotRemembered) {
+    const Space& s = office();
+    const auto g = Geometry::build(s.room, s.receivers, 1.0);
+    const std::vector<::oreth::direct::Emitter> off{light(V3{1.2, 1.4, 2.6}, 0.0, isotropic())};
+    const std::vector<double> d = g->direct(off, s.room);
+    EXPECT_EQ(d, std::vector<double>(g->mesh.patches.size(), 0.0));
+    EXPECT_EQ(g->memo_size(), 0u);
+}
+
+TEST(GeometryDirect, IdenticalSecondRequestHitsAndGivesTheSameBits) {
+    const Space& s = office();
+    GeometryCache cache;
+    const std::vector<::oreth::direct::Emitter> lights{light(V3{1.2, 1.4, 2.6}, 80.0, isotropic())};
+    auto run = [&](bool& hit) {
+        const std::vector<std::uint64_t> key = geometry_key(s.room, s.receivers, 0.8);
+        const std::uint64_t hash = fnv1a(key);
+        std::shared_ptr<const Geometry> g = cache.take(hash, key);
+        hit = g != nullptr;
+        if (!g) {
+            std::shared_ptr<const Geometry> built = Geometry::build(s.room, s.receivers, 0.8);
+            cache.insert(key, hash, built);
+            g = built;
+        }
+        return std::make_pair(g->direct(lights, s.room), g->receivers);
+    };
+    bool hit1 = true, hit2 = false;
+    const auto a = run(hit1);
+    const auto b = run(hit2);
+    EXPECT_FALSE(hit1);
+    EXPECT_TRUE(hit2);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 }  // namespace
