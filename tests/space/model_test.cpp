@@ -151,6 +151,9 @@ TEST(FromRequest, StopsAtTheFirstFaultInTheFixedOrder) {
              r.furniture->items[0].reflectance = 0.96;
          },
          R, "furniture.items[0].reflectance", "0.96 (must be 0 \u2264 \u03c1 \u2264 0.95)"},
+        {"furniture position beyond the bound",
+         [](SpaceRequest& r) { r.furniture = FurnitureDto{0.5, {test::box_mm(1e300, 1000, 500, 500, 700)}}; }, R,
+         "furniture.items[0].position", "coordinates must be finite and within \u00b11e8 mm"},
         {"obstacle coordinate",
          [](SpaceRequest& r) {
              r.obstacles.push_back(test::obstacle_mm({{0, 0}, {1e9, 0}, {0, 1000}}));

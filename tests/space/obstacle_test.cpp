@@ -64,6 +64,13 @@ TEST(Obstacles, ReplacesARegularCircleByATwelveGonOfEqualArea) {
     EXPECT_EQ(ellipse->solids[0].outline.size(), 16u);
 }
 
+TEST(Obstacles, TidiesARepeatedClosingPointAndASideMidpoint) {
+    auto r = run({test::obstacle_mm({{1000, 1000}, {1500, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}, {1000, 1000}})});
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->solids.size(), 1u);
+    EXPECT_EQ(r->solids[0].outline, test::rect(1, 1, 2, 2));
+}
+
 TEST(Obstacles, LeavesOutWhatHasNoAreaCrossesItselfOrLiesOutside) {
     struct Case {
         std::vector<PointMm> outline;
