@@ -14,8 +14,8 @@ namespace oreth::radiosity::strip {
 /// I0 × max(cos γ_k, 0).
 [[nodiscard]] bool lambertian(const photometry::IntensityTable& table) noexcept;
 
-/// The exitance (lm/m² per unit of path length seen as an emitting strip) that the strip
-/// integration multiplies: scale × π × I(0, 0).
+/// scale × π × I(0, 0): the flux per metre of a cosine path (lm/m), which multiplies the
+/// integrated factor of `path_factor`; 0 without a table.
 [[nodiscard]] double exitance(const ::oreth::direct::Emitter& emitter) noexcept;
 
 /// Σ over the path's segments of the point-to-polygon factor from Gauss points along each
