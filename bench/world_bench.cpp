@@ -223,29 +223,6 @@ void BM_EmbreeIntersect1(benchmark::State& state) {
 }
 BENCHMARK(BM_EmbreeIntersect1)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
 
-void BM_EmbreeIntersect1Arena(benchmark::State& state) {
-    const EmbreeScene& s = embree_scene();
-    const Rays& r = rays();
-    run_in_arena(state, [&](std::size_t k) {
-        RTCIntersectContext ctx;
-        rtcInitIntersectContext(&ctx);
-        RTCRayHit rh{};
-        rh.ray.org_x = static_cast<float>(r.o[k].x);
-        rh.ray.org_y = static_cast<float>(r.o[k].y);
-        rh.ray.org_z = static_cast<float>(r.o[k].z);
-        rh.ray.dir_x = static_cast<float>(r.d[k].x);
-        rh.ray.dir_y = static_cast<float>(r.d[k].y);
-        rh.ray.dir_z = static_cast<float>(r.d[k].z);
-        rh.ray.tnear = 1e-9f;
-        rh.ray.tfar = std::numeric_limits<float>::infinity();
-        rh.ray.mask = 0xFFFFFFFFu;
-        rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(s.scene, &ctx, &rh);
-        return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1u : 0u;
-    });
-}
-BENCHMARK(BM_EmbreeIntersect1Arena)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_EmbreeOccluded1(benchmark::State& state) {
     const EmbreeScene& s = embree_scene();
     const Rays& r = rays();

@@ -156,8 +156,8 @@ Bounds bounds_of(const std::vector<Prim>& prims, std::uint32_t lo, std::uint32_t
 }
 
 // Where a range of faces is cut, with the bounds of both parts: the bin boundary of least
-// surface-area cost along the axis of widest centre spread, or the middle of the range when no
-// bin boundary separates them.
+// surface-area cost along any axis, or the middle of the range when no bin boundary separates
+// them.
 std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_t hi, std::uint32_t depth, const Bounds& all,
                         Bounds& left, Bounds& right) {
     const std::uint32_t n = hi - lo;
@@ -169,41 +169,47 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
     };
     if (depth >= kAreaDepth) return halve();
     const Box& cbox = all.cbox;
-    const double ex = cbox.max.x - cbox.min.x, ey = cbox.max.y - cbox.min.y, ez = cbox.max.z - cbox.min.z;
-    const int a = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
-    const double c0 = axis_of(cbox.min, a);
-    const double ext = axis_of(cbox.max, a) - c0;
-    if (!(ext > 0.0) || std::isinf(ext)) return halve();
-    const double scale = kBins / ext;
-    Bounds bin[kBins];
-    std::uint32_t bin_n[kBins] = {};
-    for (std::uint32_t k = lo; k < hi; ++k) {
-        const Prim& p = prims[k];
-        const int b = bin_of(axis_of(p.centre, a), c0, scale);
-        grow(bin[b].box, p.box);
-        grow(bin[b].cbox, {p.centre, p.centre});
-        ++bin_n[b];
-    }
-    double right_cost[kBins] = {};
-    Box acc = empty_box();
-    std::uint32_t cnt = 0;
-    for (int b = kBins - 1; b > 0; --b) {
-        grow(acc, bin[b].box);
-        cnt += bin_n[b];
-        right_cost[b] = cnt > 0 ? half_area(acc) * cnt : 0.0;
-    }
-    acc = empty_box();
-    cnt = 0;
+    Bounds bin[3][kBins];
     double best = std::numeric_limits<double>::infinity();
+    int a = -1;
     int cut = -1;
-    for (int b = 1; b < kBins; ++b) {
-        grow(acc, bin[b - 1].box);
-        cnt += bin_n[b - 1];
-        if (cnt == 0 || cnt == n) continue;
-        const double cost = half_area(acc) * cnt + right_cost[b];
-        if (cost < best) {
-            best = cost;
-            cut = b;
+    double c0 = 0.0, scale = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double lo_c = axis_of(cbox.min, axis);
+        const double ext = axis_of(cbox.max, axis) - lo_c;
+        if (!(ext > 0.0) || std::isinf(ext)) continue;
+        const double s = kBins / ext;
+        Bounds* bins = bin[axis];
+        std::uint32_t bin_n[kBins] = {};
+        for (std::uint32_t k = lo; k < hi; ++k) {
+            const Prim& p = prims[k];
+            const int b = bin_of(axis_of(p.centre, axis), lo_c, s);
+            grow(bins[b].box, p.box);
+            grow(bins[b].cbox, {p.centre, p.centre});
+            ++bin_n[b];
+        }
+        double right_cost[kBins] = {};
+        Box acc = empty_box();
+        std::uint32_t cnt = 0;
+        for (int b = kBins - 1; b > 0; --b) {
+            grow(acc, bins[b].box);
+            cnt += bin_n[b];
+            right_cost[b] = cnt > 0 ? half_area(acc) * cnt : 0.0;
+        }
+        acc = empty_box();
+        cnt = 0;
+        for (int b = 1; b < kBins; ++b) {
+            grow(acc, bins[b - 1].box);
+            cnt += bin_n[b - 1];
+            if (cnt == 0 || cnt == n) continue;
+            const double cost = half_area(acc) * cnt + right_cost[b];
+            if (cost < best) {
+                best = cost;
+                a = axis;
+                cut = b;
+                c0 = lo_c;
+                scale = s;
+            }
         }
     }
     if (cut < 0) return halve();
@@ -214,8 +220,8 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
     left = right = Bounds{};
     for (int b = 0; b < kBins; ++b) {
         Bounds& side = b < cut ? left : right;
-        grow(side.box, bin[b].box);
-        grow(side.cbox, bin[b].cbox);
+        grow(side.box, bin[a][b].box);
+        grow(side.cbox, bin[a][b].cbox);
     }
     return mid;
 }
