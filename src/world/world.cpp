@@ -169,7 +169,9 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
     };
     if (depth >= kAreaDepth) return halve();
     const Box& cbox = all.cbox;
-    Bounds bin[3][kBins];
+    Box bin[3][kBins];
+    for (auto& row : bin)
+        for (Box& b : row) b = empty_box();
     double best = std::numeric_limits<double>::infinity();
     int a = -1;
     int cut = -1;
@@ -179,27 +181,26 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
         const double ext = axis_of(cbox.max, axis) - lo_c;
         if (!(ext > 0.0) || std::isinf(ext)) continue;
         const double s = kBins / ext;
-        Bounds* bins = bin[axis];
+        Box* bins = bin[axis];
         std::uint32_t bin_n[kBins] = {};
         for (std::uint32_t k = lo; k < hi; ++k) {
             const Prim& p = prims[k];
             const int b = bin_of(axis_of(p.centre, axis), lo_c, s);
-            grow(bins[b].box, p.box);
-            grow(bins[b].cbox, {p.centre, p.centre});
+            grow(bins[b], p.box);
             ++bin_n[b];
         }
         double right_cost[kBins] = {};
         Box acc = empty_box();
         std::uint32_t cnt = 0;
         for (int b = kBins - 1; b > 0; --b) {
-            grow(acc, bins[b].box);
+            grow(acc, bins[b]);
             cnt += bin_n[b];
             right_cost[b] = cnt > 0 ? half_area(acc) * cnt : 0.0;
         }
         acc = empty_box();
         cnt = 0;
         for (int b = 1; b < kBins; ++b) {
-            grow(acc, bins[b - 1].box);
+            grow(acc, bins[b - 1]);
             cnt += bin_n[b - 1];
             if (cnt == 0 || cnt == n) continue;
             const double cost = half_area(acc) * cnt + right_cost[b];
@@ -218,11 +219,8 @@ std::uint32_t cut_range(std::vector<Prim>& prims, std::uint32_t lo, std::uint32_
     const auto mid = static_cast<std::uint32_t>(split_at - prims.begin());
     if (mid == lo || mid == hi) return halve();
     left = right = Bounds{};
-    for (int b = 0; b < kBins; ++b) {
-        Bounds& side = b < cut ? left : right;
-        grow(side.box, bin[a][b].box);
-        grow(side.cbox, bin[a][b].cbox);
-    }
+    for (int b = 0; b < kBins; ++b) grow(b < cut ? left.box : right.box, bin[a][b]);
+    for (std::uint32_t k = lo; k < hi; ++k) grow(k < mid ? left.cbox : right.cbox, {prims[k].centre, prims[k].centre});
     return mid;
 }
 
