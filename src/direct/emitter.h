@@ -151,7 +151,7 @@ template <class S>
             const V3 ya = ey * ((ii + g[0]) / fy - 0.5);
             const V3 yb = ey * ((ii + g[1]) / fy - 0.5);
             const V3 X[4] = {xa + ya, xa + yb, xb + ya, xb + yb};
-            sum = point::sample4_oreth(sight, table, r.frame, X, P, n, ws, sum);
+            sum = point::samples_oreth<4>(sight, table, r.frame, X, P, n, ws, sum);
         }
     }
     return sum;
@@ -189,7 +189,7 @@ template <class S>
                              c + d.frame.c0 * (m1 * cb) + d.frame.c90 * (m1 * sb),
                              c + d.frame.c0 * (m2 * ca) + d.frame.c90 * (m2 * sa),
                              c + d.frame.c0 * (m2 * cb) + d.frame.c90 * (m2 * sb)};
-            sum = point::sample4_oreth(sight, table, d.frame, X, P, n, ws, sum);
+            sum = point::samples_oreth<4>(sight, table, d.frame, X, P, n, ws, sum);
         }
     }
     return sum;

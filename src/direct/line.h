@@ -70,8 +70,9 @@ template <class S>
         if (e.depth >= kMaxDepth || std::max(dist, 0.001) >= 5.0 * piece) {
             const double w = piece * scale * 0.5;
             const V3 pq = pb - pa;
-            sum += point::sample_oreth(sight, table, seg.frame, pa + pq * kG1, P, n, w);
-            sum += point::sample_oreth(sight, table, seg.frame, pa + pq * kG2, P, n, w);
+            const V3 X[2] = {pa + pq * kG1, pa + pq * kG2};
+            const double ws[2] = {w, w};
+            sum = point::samples_oreth<2>(sight, table, seg.frame, X, P, n, ws, sum);
             if (top == 0) break;
             --top;
         } else {

@@ -64,16 +64,16 @@ template <class S>
     return point_oreth(table, frame, X, P, n, w);
 }
 
-/// Up to four samples of one emitter evaluated side by side: the same steps and the same result as
-/// `sample_oreth` for each, with the square roots, arc cosines and table reads of the four
+/// N samples of one emitter evaluated side by side: the same steps and the same result as
+/// `sample_oreth` for each, with the square roots, arc cosines and table reads of the N
 /// interleaved rather than chained. `sum` takes the contributions in order.
-template <class S>
-[[nodiscard]] inline double sample4_oreth(const S& sight, const photometry::IntensityTable& table, const Frame& frame,
-                                          const V3 (&X)[4], const V3& P, const V3& n, const double (&w)[4],
+template <int N, class S>
+[[nodiscard]] inline double samples_oreth(const S& sight, const photometry::IntensityTable& table, const Frame& frame,
+                                          const V3 (&X)[N], const V3& P, const V3& n, const double (&w)[N],
                                           double sum) noexcept {
-    bool live[4];
-    double cos_r[4], D[4], cg[4], cy[4], cx[4];
-    for (int k = 0; k < 4; ++k) {
+    bool live[N]{};
+    double cos_r[N]{}, D[N]{}, cg[N]{}, cy[N]{}, cx[N]{};
+    for (int k = 0; k < N; ++k) {
         live[k] = false;
         if (!sees(sight, X[k], P)) continue;
         const V3 d = P - X[k];
@@ -89,8 +89,8 @@ template <class S>
         live[k] = true;
     }
     const bool rotational = table.symmetry() == photometry::Symmetry::Rotational;
-    double I[4];
-    for (int k = 0; k < 4; ++k) {
+    double I[N]{};
+    for (int k = 0; k < N; ++k) {
         if (!live[k]) continue;
         const double gamma = std::acos(cg[k]) * kDeg;
         double c = 0.0;
@@ -100,7 +100,7 @@ template <class S>
         }
         I[k] = table.sample(c, gamma);
     }
-    for (int k = 0; k < 4; ++k) sum += live[k] && I[k] > 0.0 ? cos_r[k] * (w[k] * I[k]) / D[k] : 0.0;
+    for (int k = 0; k < N; ++k) sum += live[k] && I[k] > 0.0 ? cos_r[k] * (w[k] * I[k]) / D[k] : 0.0;
     return sum;
 }
 

@@ -287,6 +287,31 @@ TEST(LineSource, ConstantIntensityPerMetre) {
     }
 }
 
+/// The halving of one segment written out by recursion, sample by sample.
+double halve(const IntensityTable& t, const Segment& s, double scale, const V3& P, const V3& n, double s0, double s1,
+             int depth, double sum) {
+    const V3 ab = s.end - s.start;
+    const V3 pa = s.start + ab * s0, pb = s.start + ab * s1;
+    const double piece = s.length * (s1 - s0);
+    if (depth >= 24 || std::max(line::segment_distance(P, pa, pb), 0.001) >= 5.0 * piece) {
+        const double w = piece * scale * 0.5;
+        sum += point::sample_oreth(Clear{}, t, s.frame, pa + (pb - pa) * line::kG1, P, n, w);
+        return sum + point::sample_oreth(Clear{}, t, s.frame, pa + (pb - pa) * line::kG2, P, n, w);
+    }
+    const double mid = (s0 + s1) / 2.0;
+    return halve(t, s, scale, P, n, mid, s1, depth + 1, halve(t, s, scale, P, n, s0, mid, depth + 1, sum));
+}
+
+TEST(LineSource, EqualsItsHalvingWrittenOutBitForBit) {
+    const auto table = c_varying_table();
+    const Segment s{{-1, 0.2, 2}, {1.5, 0.4, 2}, std::hypot(2.5, 0.2), segment_frame(geom::P2{2.5, 0.2} / std::hypot(2.5, 0.2), 10)};
+    const Emitter e = with(Path{{s}}, table, 0.7);
+    for (const V3& P : {V3{0, 0, 0}, V3{0.3, 0.3, 1.9}, V3{3, 2, 1}}) {
+        SCOPED_TRACE(P.x);
+        EXPECT_EQ(e.oreth(Clear{}, P, kUp), -0.0 + halve(*table, s, 0.7, P, kUp, 0.0, 1.0, 0, 0.0));
+    }
+}
+
 TEST(LineSource, EmptyPathGivesNegativeZeroAndIsNowhere) {
     const Emitter e = with(Path{}, constant_table(), 1.0);
     const double v = e.oreth(Clear{}, {0, 0, 0}, kUp);
