@@ -316,6 +316,25 @@ TEST(GeometryDirect, UnlitEmitterContributesZerosAndIsNotRemembered) {
     EXPECT_EQ(g->memo_size(), 0u);
 }
 
+TEST(GeometryDirect, ConcurrentRequestsOnOneGeometryAgree) {
+    const Space& s = office();
+    const auto g = Geometry::build(s.room, s.receivers, 1.0);
+    const auto table = isotropic();
+    std::vector<std::vector<::oreth::direct::Emitter>> requests;
+    for (int k = 0; k < 4; ++k)
+        requests.push_back({light(V3{0.5 + 0.7 * k, 1.4, 2.6}, 50.0 + k, table), light(V3{3.5, 2.0, 2.7}, 90.0, table)});
+    std::vector<std::vector<double>> got(requests.size());
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < requests.size(); ++k)
+        workers.emplace_back([&, k] { got[k] = g->direct(requests[k], s.room); });
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(g->memo_size(), 5u);
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(g->direct(requests[k], s.room), got[k]);
+    }
+}
+
 TEST(GeometryDirect, IdenticalSecondRequestHitsAndGivesTheSameBits) {
     const Space& s = office();
     GeometryCache cache;
