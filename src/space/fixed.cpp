@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "space/room.h"
 #include "space/obstacle/merge.h"
 #include "space/obstacle/shape.h"
 
@@ -124,16 +125,9 @@ Result<FixedItems> fixed_items(const std::vector<FixedDto>& dtos, const geom::Ou
             if (auto r = error::within(field(i, "mountMm"), *dto.mount_mm, 0.0, 100000.0); !r) return Err{std::move(r).error()};
         }
         if (auto r = error::within(field(i, "reflectance"), dto.reflectance, 0.0, 0.95); !r) return Err{std::move(r).error()};
-        std::vector<P2> points;
-        points.reserve(dto.outline.size());
-        for (std::size_t j = 0; j < dto.outline.size(); ++j) {
-            const PointMm& p = dto.outline[j];
-            if (!std::isfinite(p.x) || std::fabs(p.x) > 1e8 || std::fabs(p.y) > 1e8 || !std::isfinite(p.y)) {
-                return Err{InputError::range("fixedItems[" + std::to_string(i) + "].outline[" + std::to_string(j) + "]",
-                                             "coordinates must be finite and within \u00b11e8 mm")};
-            }
-            points.push_back(P2{p.x * 0.001, p.y * 0.001});
-        }
+        auto converted = room::plan_points("fixedItems[" + std::to_string(i) + "].outline", dto.outline);
+        if (!converted) return Err{std::move(converted).error()};
+        std::vector<P2> points = std::move(converted).value();
         const double bottom = dto.mount_mm ? *dto.mount_mm * 0.001 : 0.0;
         const double top = bottom + dto.height_mm * 0.001;
         const std::string label = name(dtos, count, i);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/format.h"
+#include "space/room.h"
 #include "space/obstacle/level.h"
 #include "space/obstacle/merge.h"
 #include "space/obstacle/shape.h"
@@ -168,16 +169,9 @@ Result<Obstacles> obstacles(const std::vector<ObstacleDto>& obstacles, const geo
     for (std::size_t i = 0; i < obstacles.size(); ++i) {
         const ObstacleDto& o = obstacles[i];
         labels.push_back(label(o, i));
-        std::vector<P2> points;
-        points.reserve(o.outline.size());
-        for (std::size_t j = 0; j < o.outline.size(); ++j) {
-            const PointMm& p = o.outline[j];
-            if (!std::isfinite(p.x) || std::fabs(p.x) > 1e8 || std::fabs(p.y) > 1e8 || !std::isfinite(p.y)) {
-                return Err{InputError::range("obstacles[" + std::to_string(i) + "].outline[" + std::to_string(j) + "]",
-                                             "coordinates must be finite and within \u00b11e8 mm")};
-            }
-            points.push_back(P2{p.x * 0.001, p.y * 0.001});
-        }
+        auto converted = room::plan_points("obstacles[" + std::to_string(i) + "].outline", o.outline);
+        if (!converted) return Err{std::move(converted).error()};
+        std::vector<P2> points = std::move(converted).value();
         for (P2& p : points) p = snapped(p, outline.points);
         auto tidied = shape::tidy(points);
         if (!tidied) {

@@ -59,6 +59,20 @@ Result<std::vector<P2>> polygon(std::string_view name, const std::vector<PointMm
     return out;
 }
 
+Result<std::vector<P2>> plan_points(std::string_view name, const std::vector<PointMm>& points) {
+    std::vector<P2> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const PointMm& p = points[i];
+        if (!std::isfinite(p.x) || std::fabs(p.x) > kCoordinateLimit || std::fabs(p.y) > kCoordinateLimit ||
+            !std::isfinite(p.y)) {
+            return Err{InputError::range(at(name, i), kCoordinates)};
+        }
+        out.push_back(P2{p.x * 0.001, p.y * 0.001});
+    }
+    return out;
+}
+
 Result<std::vector<oreth::room::Aperture>> apertures(const std::vector<ApertureDto>& apertures,
                                                     const std::vector<P2>& outline) {
     const std::size_t n = outline.size();

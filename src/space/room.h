@@ -17,6 +17,10 @@ namespace oreth::space::room {
 /// or touching edges. Either orientation is kept as given. Errors name `name` or "{name}[{i}]".
 [[nodiscard]] Result<std::vector<geom::P2>> polygon(std::string_view name, const std::vector<PointMm>& points);
 
+/// Plan points given in millimetres, taken into metres in order; fails at "{name}[{i}]" with a
+/// range error at the first point whose coordinates are not finite or beyond ±1e8 mm.
+[[nodiscard]] Result<std::vector<geom::P2>> plan_points(std::string_view name, const std::vector<PointMm>& points);
+
 /// The wall openings in request order, in metres along their walls (the 1 mm allowance past a
 /// wall's end is clamped away), against the outline in metres; or the first failing opening.
 [[nodiscard]] Result<std::vector<oreth::room::Aperture>> apertures(const std::vector<ApertureDto>& apertures,
