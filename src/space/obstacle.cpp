@@ -20,28 +20,6 @@ using geom::boolean::BoolOp;
 
 constexpr double kPi = 3.141592653589793;
 
-struct Bounds {
-    P2 min;
-    P2 max;
-};
-
-Bounds bounds_of(std::span<const P2> poly) noexcept {
-    Bounds b{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
-             {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}};
-    for (const P2 p : poly) {
-        b.min.x = std::fmin(b.min.x, p.x);
-        b.min.y = std::fmin(b.min.y, p.y);
-        b.max.x = std::fmax(b.max.x, p.x);
-        b.max.y = std::fmax(b.max.y, p.y);
-    }
-    return b;
-}
-
-/// Boxes that overlap or come within 1e-6 m of each other.
-bool near(const Bounds& a, const Bounds& b) noexcept {
-    return a.min.x <= b.max.x + 1e-6 && b.min.x <= a.max.x + 1e-6 && a.min.y <= b.max.y + 1e-6 &&
-           b.min.y <= a.max.y + 1e-6;
-}
 
 std::string label(const ObstacleDto& o, std::size_t i) {
     if (o.name) return *o.name;
@@ -75,12 +53,12 @@ void join(std::vector<merge::Piece>& pieces, const std::vector<std::string>& lab
     bool changed = true;
     while (changed && pieces.size() > 1) {
         changed = false;
-        std::vector<Bounds> boxes;
+        std::vector<merge::Box> boxes;
         boxes.reserve(pieces.size());
-        for (const merge::Piece& p : pieces) boxes.push_back(bounds_of(p.polygon));
+        for (const merge::Piece& p : pieces) boxes.push_back(merge::box_of(p.polygon));
         for (std::size_t a = 0; a < pieces.size() && !changed; ++a) {
             for (std::size_t b = a + 1; b < pieces.size() && !changed; ++b) {
-                if (!near(boxes[a], boxes[b])) continue;
+                if (merge::apart(boxes[a], boxes[b])) continue;
                 const auto u = merge::combine(pieces[a].polygon, pieces[b].polygon, BoolOp::Union);
                 if (!u) {
                     const double area_a = std::fabs(shape::area(pieces[a].polygon));
@@ -210,15 +188,15 @@ Result<Obstacles> obstacles(const std::vector<ObstacleDto>& obstacles, const geo
     }
 
     if (!out.solids.empty()) {
-        std::vector<Bounds> solid_bounds;
+        std::vector<merge::Box> solid_bounds;
         solid_bounds.reserve(out.solids.size());
-        for (const oreth::room::Solid& s : out.solids) solid_bounds.push_back(bounds_of(s.outline));
+        for (const oreth::room::Solid& s : out.solids) solid_bounds.push_back(merge::box_of(s.outline));
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const auto& corners = boxes[i].corners;
-            const Bounds box = bounds_of(corners);
+            const merge::Box box = merge::box_of(corners);
             double inside = 0.0;
             for (std::size_t k = 0; k < out.solids.size(); ++k) {
-                if (!near(box, solid_bounds[k])) continue;
+                if (merge::apart(box, solid_bounds[k])) continue;
                 const auto rings = merge::combine(corners, out.solids[k].outline, BoolOp::Intersection);
                 inside += rings ? merge::area_of(rings) : std::numeric_limits<double>::infinity();
             }

@@ -15,29 +15,6 @@ using geom::P2;
 using geom::boolean::BoolOp;
 using geom::boolean::Ring;
 
-struct Box {
-    P2 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    P2 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-};
-
-Box box_of(std::span<const P2> poly) noexcept {
-    Box b;
-    for (const P2 p : poly) {
-        b.min.x = std::fmin(b.min.x, p.x);
-        b.min.y = std::fmin(b.min.y, p.y);
-        b.max.x = std::fmax(b.max.x, p.x);
-        b.max.y = std::fmax(b.max.y, p.y);
-    }
-    return b;
-}
-
-/// Boxes that are apart by more than the weld and touch tolerances (with room to spare): no
-/// edge of one can cross, touch or weld onto the other.
-bool apart(const Box& a, const Box& b) noexcept {
-    constexpr double gap = 1e-6;
-    return a.max.x + gap < b.min.x || b.max.x + gap < a.min.x || a.max.y + gap < b.min.y || b.max.y + gap < a.min.y;
-}
-
 /// True when no two points of the ring are equal, so that tracing its edges has no branch.
 bool distinct(const Ring& ring) {
     std::vector<P2> sorted(ring);
@@ -56,6 +33,22 @@ void alone(Ring ring, std::vector<Ring>& out) {
 int sign(double v) noexcept { return v > 1e-10 ? 1 : (v < -1e-10 ? -1 : 0); }
 
 }  // namespace
+
+Box box_of(std::span<const P2> poly) noexcept {
+    Box b;
+    for (const P2 p : poly) {
+        b.min.x = std::fmin(b.min.x, p.x);
+        b.min.y = std::fmin(b.min.y, p.y);
+        b.max.x = std::fmax(b.max.x, p.x);
+        b.max.y = std::fmax(b.max.y, p.y);
+    }
+    return b;
+}
+
+bool apart(const Box& a, const Box& b) noexcept {
+    constexpr double gap = 1e-6;
+    return a.max.x + gap < b.min.x || b.max.x + gap < a.min.x || a.max.y + gap < b.min.y || b.max.y + gap < a.min.y;
+}
 
 std::optional<std::vector<Ring>> combine(std::span<const P2> a, std::span<const P2> b, BoolOp op) {
     Ring ra = geom::boolean::rounded(a);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +17,18 @@ struct Piece {
     std::vector<geom::P2> polygon;
     std::size_t source = 0;
 };
+
+/// The plan bounding box of a polygon; an empty polygon gives an inverted (empty) box.
+struct Box {
+    geom::P2 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    geom::P2 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+};
+
+[[nodiscard]] Box box_of(std::span<const geom::P2> poly) noexcept;
+
+/// True when the boxes lie more than 1e-6 m apart (beyond the weld and touch tolerances, with
+/// room to spare): no edge of one can cross, touch or weld onto the other.
+[[nodiscard]] bool apart(const Box& a, const Box& b) noexcept;
 
 /// `geom::boolean::combine` behind a bounding-box test: when the two polygons' boxes on the
 /// 1 µm grid lie more than 1e-6 m apart, the answer is formed without splitting and tracing.
