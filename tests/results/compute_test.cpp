@@ -157,26 +157,38 @@ TEST(SolveSpace, DirectLightAtReceiversFollowsInverseSquareCosineLaw) {
     EXPECT_EQ(cache.size(), 0u);
 }
 
-TEST(SolveSpace, InterreflectionsConserveEnergyInAClosedRoom) {
-    space::SpaceModel m = box_with_bulb(true);
-    m.settings.tolerance = 1e-9;
-    m.settings.max_iterations = 10000;
-    radiosity::cache::GeometryCache cache;
-    auto s = solve_space(m, cache);
-    ASSERT_TRUE(s.ok()) << s.error().message;
-    ASSERT_TRUE(s->light.interreflection.has_value());
-    EXPECT_TRUE(s->light.interreflection->converged);
-    const auto patches = patch_list(s->patches);
-    double direct_lm = -0.0, absorbed_lm = -0.0;
-    for (std::size_t i = 0; i < patches.size(); ++i) {
-        direct_lm += patches[i].area * s->direct[i];
-        absorbed_lm += patches[i].area * (1.0 - s->rho[i]) * s->light.patch[i];
+TEST(SolveSpace, AbsorbedPlusEscapedLightEqualsDirectLightOnSurfaces) {
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window);
+        space::SpaceRequest r = test::office();
+        r.outline = test::rect_mm(0, 0, 4000, 3000);
+        r.ceiling_height_mm = 2800;
+        r.settings.grid_mm = 500;
+        r.settings.patch_mm = 600;
+        r.settings.tolerance = 1e-9;
+        r.settings.max_iterations = 10000;
+        if (window) r.apertures.push_back(space::ApertureDto{0, 500, 3500, 800, 2200});
+        space::SpaceModel m = model_of(r);
+        m.emitters.push_back(bulb(V3{2.0, 1.5, 2.7}, 1000.0));
+        radiosity::cache::GeometryCache cache;
+        auto s = solve_space(m, cache);
+        ASSERT_TRUE(s.ok()) << s.error().message;
+        ASSERT_TRUE(s->light.interreflection.has_value());
+        EXPECT_TRUE(s->light.interreflection->converged);
+        const auto patches = patch_list(s->patches);
+        double direct_lm = -0.0, absorbed_lm = -0.0, escaped_lm = -0.0;
+        for (std::size_t i = 0; i < patches.size(); ++i) {
+            const double lm = patches[i].area * s->light.patch[i];
+            direct_lm += patches[i].area * s->direct[i];
+            if (patches[i].kind == room::FaceKind::Aperture) escaped_lm += lm;
+            else absorbed_lm += (1.0 - s->rho[i]) * lm;
+        }
+        EXPECT_NEAR(absorbed_lm + escaped_lm, direct_lm,
+                    direct_lm * (s->light.interreflection->form_factor_row_error + 1e-6));
+        EXPECT_GT(direct_lm, 0.9 * 4.0 * M_PI * 1000.0);  // nearly all of the bulb's 4π · 1000 lm
+        EXPECT_EQ(escaped_lm > 0.0, window);
+        for (std::size_t i = 0; i < s->light.total.size(); ++i) EXPECT_GT(s->light.reflected[i], 0.0) << i;
     }
-    // every lumen that leaves the bulb lands on a surface and is absorbed there in the end
-    EXPECT_NEAR(absorbed_lm, direct_lm, direct_lm * (s->light.interreflection->form_factor_row_error + 1e-6));
-    EXPECT_GT(direct_lm, 0.9 * 4.0 * M_PI * 1000.0);
-    // reflected light adds to the direct light at every receiver
-    for (std::size_t i = 0; i < s->light.total.size(); ++i) EXPECT_GT(s->light.reflected[i], 0.0) << i;
 }
 
 TEST(SolveSpace, SecondIdenticalSolveHitsTheCacheWithTheSameNumbers) {
