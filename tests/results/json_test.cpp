@@ -236,5 +236,23 @@ TEST(SpaceResultJson, GlareReasonsAndRatings) {
               R"("lightsWithoutSize":[]}})");
 }
 
+TEST(SpaceResultJson, RoundedResultKeepsFullPrecisionOnlyWhereThePartsSay) {
+    SpaceResult r = small_room();
+    r.energy = {1000.0 / 3.0, 0.125, -0.125, 1.0 / 3.0};
+    r.points = PointsResult{{1.0 / 3.0}, {2.0 / 3.0}, {false}};
+    r.interreflection->residual = 1.0 / 3.0;
+    r.power = {10.0 / 3.0, 96.00004, 10.0 / 3.0 / 96.00004, 0};
+    const std::string text = to_json(std::move(r).rounded());
+    EXPECT_NE(text.find(R"("energy":{"emittedLm":333.33,"directOnSurfacesLm":0.13,"absorbedLm":-0.13,)"
+                        R"("escapedLm":0.3333333333333333})"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("points":{"initial":[0.3333333333333333],"maintained":[0.6666666666666666]})"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"("residual":0.3333333333333333)"), std::string::npos);
+    EXPECT_NE(text.find(R"("power":{"installedW":3.33,"floorAreaM2":96.0,"lpdWPerM2":0.035,"lightsWithoutWatts":0})"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace oreth::results
