@@ -4,9 +4,11 @@
 #include "json/writer.h"
 #include "photometry/file.h"
 #include "photometry/generic.h"
+#include "service/compute_route.h"
 #include "service/dto.h"
 #include "service/error.h"
 #include "space/error.h"
+#include "space/model.h"
 
 namespace oreth::service::handlers {
 
@@ -46,6 +48,47 @@ Response photometry_generic(std::string_view body) {
     json::Writer w(128);
     write_json(w, GenericResponse::of(*request, *generic));
     return photometry_answer(w.take());
+}
+
+namespace {
+
+/// The space computation proper, on a validated model.
+space::Result<SpaceComputed> compute_model(const space::SpaceModel& model, radiosity::cache::GeometryCache& cache) {
+    (void)model;
+    (void)cache;
+    return base::Err{space::InputError::unsupported("settings", "the space computation is not available")};
+}
+
+}  // namespace
+
+space::Result<SpaceComputed> compute_blocking(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
+    auto model = space::SpaceModel::from_request(request);
+    if (!model) return base::Err{std::move(model).error()};
+    return compute_model(*model, cache);
+}
+
+Response space_answer(results::SpaceResult result, bool cache_hit, double ms) {
+    const results::SpaceResult out = std::move(result).rounded();
+    const std::string timing = timing_value(ms);
+    json::Writer w(128);
+    out.serialize(w);
+    return computed_response(w.take(), cache_hit, timing);
+}
+
+boost::asio::awaitable<Response> space_route(Context ctx, std::string body, SpaceWork work) {
+    auto request = space::read_request(body);
+    if (!request) co_return ApiError::json(request.error()).into_response();
+    auto job = [request = std::move(request).value(), cache = ctx.state.geometry_cache, work]() {
+        return work(request, *cache);
+    };
+    auto answer = [](SpaceComputed computed, double ms) {
+        return space_answer(std::move(computed.result), computed.cache_hit, ms);
+    };
+    co_return co_await computing_answer(ctx.blocking, std::move(job), std::move(answer));
+}
+
+boost::asio::awaitable<Response> oreth_space(Context ctx, std::string body) {
+    co_return co_await space_route(ctx, std::move(body), compute_blocking);
 }
 
 }  // namespace oreth::service::handlers

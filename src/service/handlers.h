@@ -3,7 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include <boost/asio/awaitable.hpp>
+
+#include "radiosity/cache.h"
+#include "results/types.h"
 #include "service/response.h"
+#include "service/router.h"
+#include "space/error.h"
+#include "space/request.h"
 
 namespace oreth::service::handlers {
 
@@ -27,5 +34,34 @@ inline constexpr std::string_view version = "0.1.0";
 /// A 200 answer of the photometry routes: the JSON body and the fixed headers "content-type"
 /// "application/json", "x-oreth-cache" "miss" and "server-timing" "oreth;dur=0.00".
 [[nodiscard]] Response photometry_answer(std::string body);
+
+/// What the space computation hands back: the unrounded result and whether the radiosity
+/// geometry came from the shared cache.
+struct SpaceComputed {
+    results::SpaceResult result;
+    bool cache_hit = false;
+};
+
+/// The blocking work of a space request: validation into the model, then the computation with
+/// the shared geometry cache (which it may fill). Returns the unrounded result with its hit flag,
+/// or the first input error. Runs on a blocking thread; may throw only on a fault.
+using SpaceWork = space::Result<SpaceComputed> (*)(const space::SpaceRequest& request,
+                                                   radiosity::cache::GeometryCache& cache);
+
+/// The service's space work: `SpaceModel::from_request`, then the space computation.
+[[nodiscard]] space::Result<SpaceComputed> compute_blocking(const space::SpaceRequest& request,
+                                                            radiosity::cache::GeometryCache& cache);
+
+/// The 200 answer of a computed space: the result rounded for output and written as compact JSON,
+/// with "content-type", "x-oreth-cache" by `cache_hit` and "server-timing" "oreth;dur={ms:.2}".
+[[nodiscard]] Response space_answer(results::SpaceResult result, bool cache_hit, double ms);
+
+/// POST "/v1/oreth/space" over a given blocking work: reads the `SpaceRequest` (400
+/// "invalid_json" with line and column), then runs the computing-route pattern with `work`, the
+/// request moved into it with a reference to the state's geometry cache.
+[[nodiscard]] boost::asio::awaitable<Response> space_route(Context ctx, std::string body, SpaceWork work);
+
+/// POST "/v1/oreth/space": `space_route` with `compute_blocking`.
+[[nodiscard]] boost::asio::awaitable<Response> oreth_space(Context ctx, std::string body);
 
 }  // namespace oreth::service::handlers

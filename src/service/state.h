@@ -1,12 +1,23 @@
 #pragma once
 
+#include <memory>
+
+#include "radiosity/cache.h"
+
 namespace oreth::service {
 
 /// The state shared by every request: the caches kept from one request to the next. Copies share
-/// the same caches; the state itself never changes after creation. It holds nothing yet.
+/// the same caches (a copy costs one reference-count increment per cache); the state itself never
+/// changes after creation, only the caches do, under their own locks.
 struct AppState {
-    /// A new state with every cache empty.
-    [[nodiscard]] static AppState make_default() { return AppState{}; }
+    /// The radiosity geometries of single spaces, shared by every space and maps computation.
+    std::shared_ptr<radiosity::cache::GeometryCache> geometry_cache;
+
+    /// A new state with every cache empty: a geometry cache of at most 64 entries and
+    /// 1 073 741 824 bytes.
+    [[nodiscard]] static AppState make_default() {
+        return AppState{std::make_shared<radiosity::cache::GeometryCache>(64, 1073741824)};
+    }
 };
 
 }  // namespace oreth::service

@@ -1,0 +1,286 @@
+#include "service/handlers.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <memory>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <gtest/gtest.h>
+
+#include "base/parallel.h"
+#include "json/writer.h"
+#include "service/serve.h"
+#include "space/model.h"
+
+namespace oreth::service::handlers {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+/// A 4 x 3 m room, 3 m high, without lights: it reads and validates.
+constexpr const char* small_room = R"({
+  "outline": [[0, 0], [4000, 0], [4000, 3000], [0, 3000]],
+  "ceilingHeightMm": 3000,
+  "reflectance": {"ceiling": 0.7, "walls": 0.5, "floor": 0.2},
+  "lights": [],
+  "settings": {"workPlaneMm": 800, "maintenanceFactor": 0.8}
+})";
+
+/// The same room with a window whose sill lies above its head.
+constexpr const char* bad_aperture = R"({
+  "outline": [[0, 0], [4000, 0], [4000, 3000], [0, 3000]],
+  "ceilingHeightMm": 3000,
+  "reflectance": {"ceiling": 0.7, "walls": 0.5, "floor": 0.2},
+  "lights": [],
+  "settings": {"workPlaneMm": 800, "maintenanceFactor": 0.8},
+  "apertures": [{"edge": 1, "fromMm": 500, "toMm": 1500, "sillMm": 2200, "headMm": 900}]
+})";
+
+/// A stand-in computation that validates the request and then shares one cache entry: the first
+/// request of a state misses and fills the cache, later ones hit. Its result is an empty room's.
+space::Result<SpaceComputed> cached_stand_in(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
+    auto model = space::SpaceModel::from_request(request);
+    if (!model) return base::Err{std::move(model).error()};
+    const std::vector<std::uint64_t> key{1, 2, 3};
+    const std::uint64_t hash = radiosity::cache::fnv1a(key);
+    SpaceComputed out;
+    out.result.notes.push_back("stand-in");
+    out.cache_hit = cache.take(hash, key) != nullptr;
+    if (!out.cache_hit) {
+        cache.insert(key, hash,
+                     std::make_shared<radiosity::cache::Geometry>(radiosity::mesh::Mesh{}, radiosity::matrix::FormFactors{},
+                                                                  std::vector<double>{}));
+    }
+    return out;
+}
+
+/// A computation that validates the request and then faults inside a parallel loop.
+space::Result<SpaceComputed> faulting(const space::SpaceRequest& request, radiosity::cache::GeometryCache&) {
+    auto model = space::SpaceModel::from_request(request);
+    if (!model) return base::Err{std::move(model).error()};
+    base::parallel_for(256, [](std::size_t i) {
+        if (i == 200) throw std::runtime_error("patch 200 out of range");
+    });
+    return SpaceComputed{};
+}
+
+/// The expected body of a stand-in answer.
+std::string stand_in_body() {
+    SpaceComputed c;
+    c.result.notes.push_back("stand-in");
+    const results::SpaceResult r = std::move(c.result).rounded();
+    json::Writer w(128);
+    r.serialize(w);
+    return w.take();
+}
+
+/// Runs a coroutine to its end on a context of its own and returns its value.
+Response run(asio::awaitable<Response> a) {
+    asio::io_context io;
+    std::optional<Response> out;
+    asio::co_spawn(io, std::move(a), [&](std::exception_ptr e, Response r) {
+        if (e) std::rethrow_exception(e);
+        out = std::move(r);
+    });
+    io.run();
+    return std::move(*out);
+}
+
+bool has_cache_or_timing(const Response& r) {
+    return r.header("x-oreth-cache") != nullptr || r.header("server-timing") != nullptr;
+}
+
+class SpaceHandler : public ::testing::Test {
+protected:
+    Response post(std::string body, SpaceWork work = cached_stand_in) {
+        return run(space_route(Context{state_, blocking_}, std::move(body), work));
+    }
+    AppState state_ = AppState::make_default();
+    Blocking blocking_{2};
+};
+
+TEST(AppStateDefault, HoldsOneEmptyGeometryCacheSharedByCopies) {
+    const AppState state = AppState::make_default();
+    ASSERT_NE(state.geometry_cache, nullptr);
+    EXPECT_EQ(state.geometry_cache->size(), 0u);
+    EXPECT_EQ(state.geometry_cache->max_entries(), 64u);
+    EXPECT_EQ(state.geometry_cache->max_bytes(), 1073741824u);
+    const AppState copy = state;
+    EXPECT_EQ(copy.geometry_cache.get(), state.geometry_cache.get());
+    EXPECT_NE(AppState::make_default().geometry_cache.get(), state.geometry_cache.get());
+}
+
+TEST_F(SpaceHandler, AnswersTheRoundedResultWithMissThenHit) {
+    const Response first = post(small_room);
+    EXPECT_EQ(first.status, 200u);
+    EXPECT_EQ(first.body, stand_in_body());
+    ASSERT_EQ(first.headers.size(), 3u);
+    EXPECT_EQ(first.headers[0].first, "content-type");
+    EXPECT_EQ(first.headers[0].second, "application/json");
+    EXPECT_EQ(first.headers[1].first, "x-oreth-cache");
+    EXPECT_EQ(first.headers[1].second, "miss");
+    EXPECT_EQ(first.headers[2].first, "server-timing");
+    EXPECT_TRUE(std::regex_match(first.headers[2].second, std::regex(R"(oreth;dur=\d+\.\d\d)")));
+
+    const Response second = post(small_room);
+    EXPECT_EQ(second.status, 200u);
+    EXPECT_EQ(*second.header("x-oreth-cache"), "hit");
+    EXPECT_EQ(second.body, first.body);
+}
+
+TEST_F(SpaceHandler, AnswersUnreadableBodiesWith400AndThePosition) {
+    struct Case {
+        std::string body;
+        const char* message;
+        unsigned line;
+    };
+    const Case cases[] = {
+        {"ok", "expected value at line 1 column 1", 1},
+        {"", "EOF while parsing a value at line 1 column 0", 1},
+        {std::string(small_room) + " {}", "trailing characters at line 7 column 3", 7},
+        {"{\n  \"outline\": [], \"colour\": 1}",
+         "unknown field `colour`, expected one of `outline`, `ceilingHeightMm`, `reflectance`, `lights`, `settings`, "
+         "`ceilingDrop`, `covePocket`, `apertures`, `furniture`, `obstacles`, `points`, `fixedItems` at line 2 column 25",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Response r = post(c.body);
+        EXPECT_EQ(r.status, 400u);
+        EXPECT_EQ(r.body, R"({"error":{"code":"invalid_json","field":null,"line":)" + std::to_string(c.line) +
+                              R"(,"message":")" + c.message + R"("}})");
+        EXPECT_FALSE(has_cache_or_timing(r));
+    }
+    EXPECT_EQ(state_.geometry_cache->size(), 0u);
+}
+
+TEST_F(SpaceHandler, AnswersAValidationErrorWith422AndItsFieldThroughTheServiceWork) {
+    const Response r = post(bad_aperture, compute_blocking);
+    EXPECT_EQ(r.status, 422u);
+    EXPECT_NE(r.body.find(R"("field":"apertures[0].)"), std::string::npos) << r.body;
+    EXPECT_FALSE(has_cache_or_timing(r));
+}
+
+TEST_F(SpaceHandler, AnswersAFaultInsideTheComputationAs500AndServesTheNextRequest) {
+    const Response r = post(small_room, faulting);
+    EXPECT_EQ(r.status, 500u);
+    EXPECT_TRUE(std::regex_match(
+        r.body, std::regex(R"(\{"error":\{"code":"internal","field":null,"line":null,"message":"task \d+ panicked with message \\"patch 200 out of range\\""\}\})")))
+        << r.body;
+    EXPECT_FALSE(has_cache_or_timing(r));
+    EXPECT_EQ(post(small_room).status, 200u);
+}
+
+// ---- through a live server on the loopback interface ----
+
+/// The service's router with the space route over the stand-in computation and over a faulting
+/// one, served on 127.0.0.1 at an ephemeral port by two threads until the test ends.
+class LiveServer {
+public:
+    LiveServer() : blocking_(2), io_(2) {
+        Router r(AppState::make_default());
+        r.post_computing("/v1/oreth/space", oreth_space);
+        r.post_computing("/stand-in/space",
+                         [](Context ctx, std::string body) { return space_route(ctx, std::move(body), cached_stand_in); });
+        r.post_computing("/faulting/space",
+                         [](Context ctx, std::string body) { return space_route(ctx, std::move(body), faulting); });
+        auto acceptor = listen(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        if (!acceptor) throw std::runtime_error(acceptor.error().message());
+        endpoint_ = acceptor->local_endpoint();
+        server_ = std::make_unique<Server>(std::move(r), blocking_);
+        asio::co_spawn(io_, accept_loop(std::move(acceptor.value()), *server_), asio::detached);
+        for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
+    }
+    ~LiveServer() {
+        io_.stop();
+        for (auto& t : threads_) t.join();
+    }
+    [[nodiscard]] tcp::endpoint endpoint() const { return endpoint_; }
+
+private:
+    Blocking blocking_;
+    std::unique_ptr<Server> server_;
+    asio::io_context io_;
+    tcp::endpoint endpoint_;
+    std::vector<std::thread> threads_;
+};
+
+/// A blocking client with a receive timeout, so a server that never answers fails the test.
+class Client {
+public:
+    explicit Client(const tcp::endpoint& ep) : socket_(io_) {
+        socket_.connect(ep);
+        timeval tv{20, 0};
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    http::response<http::string_body> post(std::string_view target, std::string_view body) {
+        const std::string raw = "POST " + std::string(target) + " HTTP/1.1\r\nhost: test\r\ncontent-length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+        asio::write(socket_, asio::buffer(raw));
+        http::response_parser<http::string_body> p;
+        p.body_limit(boost::none);
+        http::read(socket_, buffer_, p);
+        return p.release();
+    }
+
+private:
+    asio::io_context io_;
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+};
+
+TEST(SpaceRouteServed, AnswersEachKindOfRequestAndGoesOnServing) {
+    LiveServer server;
+    Client c(server.endpoint());
+
+    const auto miss = c.post("/stand-in/space", small_room);
+    EXPECT_EQ(miss.result_int(), 200u);
+    EXPECT_EQ(miss["content-type"], "application/json");
+    EXPECT_EQ(miss["x-oreth-cache"], "miss");
+    EXPECT_TRUE(std::regex_match(std::string(miss["server-timing"]), std::regex(R"(oreth;dur=\d+\.\d\d)")));
+    EXPECT_EQ(miss.body(), stand_in_body());
+
+    const auto hit = c.post("/stand-in/space", small_room);
+    EXPECT_EQ(hit.result_int(), 200u);
+    EXPECT_EQ(hit["x-oreth-cache"], "hit");
+    EXPECT_EQ(hit.body(), miss.body());
+
+    const auto unreadable = c.post("/v1/oreth/space", "{\n  \"outline\": [[0, 0],]\n}");
+    EXPECT_EQ(unreadable.result_int(), 400u);
+    EXPECT_EQ(unreadable.body(),
+              R"({"error":{"code":"invalid_json","field":null,"line":2,"message":"trailing comma at line 2 column 22"}})");
+    EXPECT_EQ(unreadable.count("x-oreth-cache") + unreadable.count("server-timing"), 0u);
+
+    const auto invalid = c.post("/v1/oreth/space", bad_aperture);
+    EXPECT_EQ(invalid.result_int(), 422u);
+    EXPECT_NE(invalid.body().find(R"("field":"apertures[0].)"), std::string::npos) << invalid.body();
+    EXPECT_EQ(invalid.count("x-oreth-cache") + invalid.count("server-timing"), 0u);
+
+    const auto fault = c.post("/faulting/space", small_room);
+    EXPECT_EQ(fault.result_int(), 500u);
+    EXPECT_NE(fault.body().find(R"("code":"internal")"), std::string::npos) << fault.body();
+    EXPECT_EQ(fault.count("x-oreth-cache") + fault.count("server-timing"), 0u);
+
+    const auto after = c.post("/stand-in/space", small_room);
+    EXPECT_EQ(after.result_int(), 200u);
+    EXPECT_EQ(after["x-oreth-cache"], "hit");
+}
+
+}  // namespace
+}  // namespace oreth::service::handlers
