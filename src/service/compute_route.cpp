@@ -23,4 +23,6 @@ Response computed_response(std::string body, bool cache_hit, std::string_view ti
     return r;
 }
 
+boost::asio::awaitable<Response> ready(Response response) { co_return response; }
+
 }  // namespace oreth::service

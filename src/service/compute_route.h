@@ -62,6 +62,9 @@ template <class F>
     co_return Out(Timed<std::invoke_result_t<F&>>{std::move(out).value(), ms});
 }
 
+/// An answer that is ready without any work (a request that did not read, for example).
+[[nodiscard]] boost::asio::awaitable<Response> ready(Response response);
+
 /// No relabelling: the input error as the calculation side returned it.
 struct SameError {
     space::InputError operator()(space::InputError e) const { return e; }

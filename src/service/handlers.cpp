@@ -77,18 +77,18 @@ Response space_answer(results::SpaceResult result, bool cache_hit, double ms) {
 
 boost::asio::awaitable<Response> space_route(Context ctx, std::string body, SpaceWork work) {
     auto request = space::read_request(body);
-    if (!request) co_return ApiError::json(request.error()).into_response();
+    if (!request) return ready(ApiError::json(request.error()).into_response());
     auto job = [request = std::move(request).value(), cache = ctx.state.geometry_cache, work]() {
         return work(request, *cache);
     };
     auto answer = [](SpaceComputed computed, double ms) {
         return space_answer(std::move(computed.result), computed.cache_hit, ms);
     };
-    co_return co_await computing_answer(ctx.blocking, std::move(job), std::move(answer));
+    return computing_answer(ctx.blocking, std::move(job), std::move(answer));
 }
 
 boost::asio::awaitable<Response> oreth_space(Context ctx, std::string body) {
-    co_return co_await space_route(ctx, std::move(body), compute_blocking);
+    return space_route(ctx, std::move(body), compute_blocking);
 }
 
 }  // namespace oreth::service::handlers
