@@ -95,9 +95,9 @@ void Cold(benchmark::State& state) {
     std::size_t patches = 0;
     for (auto _ : state) {
         radiosity::cache::GeometryCache cache;
-        auto s = results::compute::solve_space(m, cache);
+        auto s = results::compute::compute_space(m, cache);
         if (!s) state.SkipWithError(s.error().message.c_str());
-        else patches = s->light.interreflection ? s->light.interreflection->patches : 0;
+        else patches = s->result.interreflection ? s->result.interreflection->patches : 0;
         benchmark::DoNotOptimize(s);
     }
     state.counters["patches"] = static_cast<double>(patches);
@@ -108,9 +108,9 @@ BENCHMARK(Cold)->Unit(benchmark::kMillisecond)->UseRealTime();
 void CacheHit(benchmark::State& state) {
     const space::SpaceModel& m = reference();
     radiosity::cache::GeometryCache cache;
-    (void)results::compute::solve_space(m, cache);
+    (void)results::compute::compute_space(m, cache);
     for (auto _ : state) {
-        auto s = results::compute::solve_space(m, cache);
+        auto s = results::compute::compute_space(m, cache);
         if (!s || !s->cache_hit) state.SkipWithError("expected a cache hit");
         benchmark::DoNotOptimize(s);
     }
@@ -118,9 +118,9 @@ void CacheHit(benchmark::State& state) {
 BENCHMARK(CacheHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BigRoom(benchmark::State& state) {
-    // 20 x 12 m at 330 mm patches: close to the 5000-patch limit
+    // 20 x 12 m at 390 mm patches: close to the 5000-patch limit
     static const space::SpaceModel m = [] {
-        auto r = space::SpaceModel::from_request(office(20000, 12000, 330));
+        auto r = space::SpaceModel::from_request(office(20000, 12000, 390));
         if (!r) {
             std::fprintf(stderr, "big room: %s\n", r.error().message.c_str());
             std::abort();
@@ -130,14 +130,14 @@ void BigRoom(benchmark::State& state) {
     std::size_t patches = 0;
     for (auto _ : state) {
         radiosity::cache::GeometryCache cache;
-        auto s = results::compute::solve_space(m, cache);
+        auto s = results::compute::compute_space(m, cache);
         if (!s) state.SkipWithError(s.error().message.c_str());
-        else patches = s->light.interreflection ? s->light.interreflection->patches : 0;
+        else patches = s->result.interreflection ? s->result.interreflection->patches : 0;
         benchmark::DoNotOptimize(s);
     }
     state.counters["patches"] = static_cast<double>(patches);
     state.counters["counted"] =
-        static_cast<double>(results::compute::patch_count(m.room.faces, 0.33));
+        static_cast<double>(results::compute::patch_count(m.room.faces, 0.39));
     state.counters["peak_mb"] = peak_mb();
 }
 BENCHMARK(BigRoom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

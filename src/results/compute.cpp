@@ -9,6 +9,7 @@
 #include "base/parallel.h"
 #include "radiosity/direct.h"
 #include "radiosity/solve.h"
+#include "results/assemble.h"
 #include "results/display.h"
 #include "results/finite.h"
 #include "space/model.h"
@@ -226,23 +227,13 @@ space::Result<Solved> solve_space(const space::SpaceModel& model, radiosity::cac
 
 namespace oreth::results::compute {
 
-namespace {
-
-// The summary step of a solved space. The result assembly is wired here; until it is, the
-// computation stops with this error instead of returning an empty result.
-space::Result<SpaceResult> assemble_solved(const space::SpaceModel&, const Solved&) {
-    return space::Err{space::InputError::unsupported("settings", "result assembly is not available")};
-}
-
-}  // namespace
-
 space::Result<Computed> compute_space(const space::SpaceModel& model, radiosity::cache::GeometryCache& cache) {
     auto solved = solve_space(model, cache);
     if (!solved) return space::Err{std::move(solved).error()};
-    auto result = assemble_solved(model, *solved);
-    if (!result) return space::Err{std::move(result).error()};
-    if (auto ok = finite::check_finite(*result); !ok) return space::Err{std::move(ok).error()};
-    return Computed{std::move(result).value(), solved->cache_hit};
+    const Solved& s = *solved;
+    SpaceResult result = assemble::assemble(model, s.points, patch_list(s.patches), s.rho, s.direct, s.light);
+    if (auto ok = finite::check_finite(result); !ok) return space::Err{std::move(ok).error()};
+    return Computed{std::move(result), s.cache_hit};
 }
 
 }  // namespace oreth::results::compute

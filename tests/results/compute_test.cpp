@@ -282,3 +282,67 @@ TEST(SolveSpace, ResultsDoNotDependOnThreadCount) {
 
 }  // namespace
 }  // namespace oreth::results::compute
+
+namespace oreth::results::compute {
+namespace {
+
+// The 6 x 4 m office with two 600 x 600 mm panels, a wall band, glare and maintenance factors.
+space::SpaceRequest lit_office(bool interreflections) {
+    space::SpaceRequest r = test::office();
+    r.settings.grid_mm = 500;
+    r.settings.patch_mm = 600;
+    r.settings.interreflections = interreflections;
+    r.settings.glare = true;
+    r.settings.wall_band = space::WallBandDto{500, 2500};
+    r.settings.maintenance = space::MaintenanceDto{1.0, 1.0, 0.8, 1.0};
+    for (double x : {2000.0, 4000.0}) {
+        space::LightDto l;
+        l.id = x < 3000 ? "A" : "B";
+        l.shape.value = space::ShapeRect{600, 600};
+        l.position = space::PointMm{x, 2000};
+        l.mounting_height_mm = 2950;
+        l.dimming = 1.0;
+        l.lumens = 3000;
+        l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
+        r.lights.push_back(std::move(l));
+    }
+    return r;
+}
+
+TEST(ComputeSpace, LitOfficeGivesAFiniteResultAndTheCacheFlag) {
+    const space::SpaceModel m = model_of(lit_office(true));
+    radiosity::cache::GeometryCache cache;
+    auto a = compute_space(m, cache);
+    ASSERT_TRUE(a.ok()) << a.error().message;
+    EXPECT_FALSE(a->cache_hit);
+    ASSERT_TRUE(a->result.interreflection.has_value());
+    ASSERT_TRUE(a->result.glare.has_value());
+    EXPECT_EQ(a->result.glare->observers.size(), 4u);
+    EXPECT_TRUE(a->result.glare->ugr.has_value());
+    EXPECT_TRUE(a->result.wall_band.has_value());
+    EXPECT_TRUE(a->result.maintained_exact.has_value());
+    EXPECT_GT(a->result.work_plane.stats.initial.avg, 0.0);
+    auto b = compute_space(m, cache);
+    ASSERT_TRUE(b.ok());
+    EXPECT_TRUE(b->cache_hit);
+    EXPECT_EQ(a->result.work_plane.initial, b->result.work_plane.initial);
+}
+
+TEST(ComputeSpace, WithoutInterreflectionsEveryObserverSeesADarkBackground) {
+    const space::SpaceModel m = model_of(lit_office(false));
+    radiosity::cache::GeometryCache cache;
+    auto c = compute_space(m, cache);
+    ASSERT_TRUE(c.ok()) << c.error().message;
+    EXPECT_FALSE(c->cache_hit);
+    EXPECT_FALSE(c->result.interreflection.has_value());
+    ASSERT_TRUE(c->result.glare.has_value());
+    EXPECT_FALSE(c->result.glare->ugr.has_value());
+    ASSERT_FALSE(c->result.glare->observers.empty());
+    for (const auto& o : c->result.glare->observers) {
+        EXPECT_EQ(o.reason, GlareReason::DarkBackground);
+        EXPECT_GT(o.sources, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace oreth::results::compute
