@@ -59,3 +59,21 @@ TEST(Observers, EyeInsideFurnitureIsDropped) {
 
 }  // namespace
 }  // namespace oreth::glare::observers
+
+namespace oreth::glare::observers {
+namespace {
+
+TEST(Observers, LowFalseCeilingHidesEyesOutsideARaisedOpening) {
+    space::SpaceRequest r = test::office();  // 6 x 4 m, 3 m high
+    space::DropDto drop;
+    drop.mm = 1900;  // the false ceiling's underside at 1.1 m
+    drop.openings.push_back(test::rect_mm(2000, 200, 4000, 1500));  // over the first wall's eye (3, 0.5)
+    r.ceiling_drop = drop;
+    r.settings.work_plane_mm = 700;
+    const auto obs = observers(model_of(r));
+    ASSERT_EQ(obs.size(), 1u);
+    EXPECT_EQ(obs[0].wall, 0u);
+}
+
+}  // namespace
+}  // namespace oreth::glare::observers

@@ -9,6 +9,7 @@
 #include <tbb/global_control.h>
 
 #include "photometry/table.h"
+#include "results/json.h"
 #include "space/model.h"
 #include "support/space_requests.h"
 
@@ -326,6 +327,22 @@ TEST(ComputeSpace, LitOfficeGivesAFiniteResultAndTheCacheFlag) {
     ASSERT_TRUE(b.ok());
     EXPECT_TRUE(b->cache_hit);
     EXPECT_EQ(a->result.work_plane.initial, b->result.work_plane.initial);
+}
+
+TEST(ComputeSpace, ResultTextDoesNotDependOnThreadCount) {
+    const space::SpaceModel m = model_of(lit_office(true));
+    std::string one;
+    {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+        radiosity::cache::GeometryCache cache;
+        auto c = compute_space(m, cache);
+        ASSERT_TRUE(c.ok());
+        one = to_json(c->result);
+    }
+    radiosity::cache::GeometryCache cache;
+    auto c = compute_space(m, cache);
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(to_json(c->result), one);
 }
 
 TEST(ComputeSpace, WithoutInterreflectionsEveryObserverSeesADarkBackground) {
