@@ -117,6 +117,19 @@ void CacheHit(benchmark::State& state) {
 }
 BENCHMARK(CacheHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The radiosity geometry of the reference office alone (mesh, form factors, receiver factors):
+// the part of a cold computation that the cache saves.
+void GeometryOnly(benchmark::State& state) {
+    const space::SpaceModel& m = reference();
+    const auto p = results::points::points(m);
+    const double s = results::compute::patch_size(m.room.outline, m.room.ceiling, m.settings.patch);
+    for (auto _ : state) {
+        auto g = radiosity::cache::Geometry::build(m.room, p->receivers, s);
+        benchmark::DoNotOptimize(g);
+    }
+}
+BENCHMARK(GeometryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BigRoom(benchmark::State& state) {
     // 20 x 12 m at 390 mm patches: close to the 5000-patch limit
     static const space::SpaceModel m = [] {

@@ -9,12 +9,12 @@ using geom::P2;
 
 namespace {
 
-// Positions along a length at spacing s; a count that is not a number or beyond any list is
-// cut to one, since such a length cannot come from a validated room.
+// Positions along a length at spacing s, at least one; clamped in floating point before the
+// conversion (a validated room with its grid spacing stays far below the bound).
 std::size_t positions(double length, double s) noexcept {
     const double q = std::ceil(length / s - 1e-9);
     if (!(q >= 1.0)) return 1;
-    if (!(q <= 1e7)) return 1;
+    if (q > 1e7) return 10000000;
     return static_cast<std::size_t>(q);
 }
 
