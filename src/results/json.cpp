@@ -268,6 +268,12 @@ void SpaceResult::serialize(json::Writer& w) const {
     w.end_object();
 }
 
+void SpaceResult::serialize_energy_field(json::Writer& w, const EnergyResult& e) { write_energy(w, e); }
+
+void SpaceResult::serialize_interreflection_field(json::Writer& w, const std::optional<InterreflectionResult>& r) {
+    write_interreflection(w, r);
+}
+
 std::string to_json(const SpaceResult& r) {
     json::Writer w(4096);
     r.serialize(w);

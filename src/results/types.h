@@ -186,8 +186,13 @@ struct SpaceResult {
     /// of decimals; quantities reported at full precision are kept bit for bit.
     [[nodiscard]] SpaceResult rounded() &&;
 
-    /// Writes the whole top-level result object.
+    /// Writes the whole top-level result object (the value of an answer's "result" key).
     void serialize(json::Writer& w) const;
+    /// Writes the key "energy" and its object; also used for floor-wide figures.
+    static void serialize_energy_field(json::Writer& w, const EnergyResult& e);
+    /// Writes the key "interreflection" and its object, or null when absent; also used for
+    /// floor-wide figures.
+    static void serialize_interreflection_field(json::Writer& w, const std::optional<InterreflectionResult>& r);
 };
 
 }  // namespace oreth::results

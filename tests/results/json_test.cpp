@@ -210,6 +210,18 @@ TEST(SpaceResultJson, NumbersInTheWritersForms) {
     }
 }
 
+TEST(SpaceResultJson, FloorWideEnergyAndInterreflectionFields) {
+    json::Writer w;
+    w.begin_object();
+    SpaceResult::serialize_energy_field(w, EnergyResult{1.0, 2.0, 3.0, 4.0});
+    SpaceResult::serialize_interreflection_field(w, InterreflectionResult{3, 250.0, 2, 0.5, false, 0.0});
+    w.end_object();
+    EXPECT_EQ(w.str(),
+              R"({"energy":{"emittedLm":1.0,"directOnSurfacesLm":2.0,"absorbedLm":3.0,"escapedLm":4.0},)"
+              R"("interreflection":{"patches":3,"patchSizeMm":250.0,"iterations":2,"residual":0.5,)"
+              R"("converged":false,"formFactorRowError":0.0}})");
+}
+
 TEST(SpaceResultJson, CountsAreIntegers) {
     json::Writer w;
     w.begin_object();
