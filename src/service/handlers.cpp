@@ -50,21 +50,10 @@ Response photometry_generic(std::string_view body) {
     return photometry_answer(w.take());
 }
 
-namespace {
-
-/// The space computation proper, on a validated model.
-space::Result<SpaceComputed> compute_model(const space::SpaceModel& model, radiosity::cache::GeometryCache& cache) {
-    (void)model;
-    (void)cache;
-    return base::Err{space::InputError::unsupported("settings", "the space computation is not available")};
-}
-
-}  // namespace
-
-space::Result<SpaceComputed> compute_blocking(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
+space::Result<results::compute::Computed> compute_blocking(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
     auto model = space::SpaceModel::from_request(request);
     if (!model) return base::Err{std::move(model).error()};
-    return compute_model(*model, cache);
+    return results::compute::compute_space(*model, cache);
 }
 
 Response space_answer(results::SpaceResult result, bool cache_hit, double ms) {
@@ -81,7 +70,7 @@ boost::asio::awaitable<Response> space_route(Context ctx, std::string body, Spac
     auto job = [request = std::move(request).value(), cache = ctx.state.geometry_cache, work]() {
         return work(request, *cache);
     };
-    auto answer = [](SpaceComputed computed, double ms) {
+    auto answer = [](results::compute::Computed computed, double ms) {
         return space_answer(std::move(computed.result), computed.cache_hit, ms);
     };
     return computing_answer(ctx.blocking, std::move(job), std::move(answer));

@@ -6,6 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "radiosity/cache.h"
+#include "results/compute.h"
 #include "results/types.h"
 #include "service/response.h"
 #include "service/router.h"
@@ -35,21 +36,14 @@ inline constexpr std::string_view version = "0.1.0";
 /// "application/json", "x-oreth-cache" "miss" and "server-timing" "oreth;dur=0.00".
 [[nodiscard]] Response photometry_answer(std::string body);
 
-/// What the space computation hands back: the unrounded result and whether the radiosity
-/// geometry came from the shared cache.
-struct SpaceComputed {
-    results::SpaceResult result;
-    bool cache_hit = false;
-};
-
 /// The blocking work of a space request: validation into the model, then the computation with
 /// the shared geometry cache (which it may fill). Returns the unrounded result with its hit flag,
 /// or the first input error. Runs on a blocking thread; may throw only on a fault.
-using SpaceWork = space::Result<SpaceComputed> (*)(const space::SpaceRequest& request,
+using SpaceWork = space::Result<results::compute::Computed> (*)(const space::SpaceRequest& request,
                                                    radiosity::cache::GeometryCache& cache);
 
-/// The service's space work: `SpaceModel::from_request`, then the space computation.
-[[nodiscard]] space::Result<SpaceComputed> compute_blocking(const space::SpaceRequest& request,
+/// The service's space work: `SpaceModel::from_request`, then `results::compute::compute_space`.
+[[nodiscard]] space::Result<results::compute::Computed> compute_blocking(const space::SpaceRequest& request,
                                                             radiosity::cache::GeometryCache& cache);
 
 /// The 200 answer of a computed space: the result rounded for output and written as compact JSON,

@@ -60,6 +60,7 @@ Match Router::match(http::verb method, std::string_view target) const {
 Router router(AppState state) {
     Router r(std::move(state));
     r.get("/health", [](std::string_view) { return handlers::health(); });
+    r.post_computing("/v1/oreth/space", handlers::oreth_space);
     r.post("/v1/photometry/parse", handlers::photometry_parse);
     r.post("/v1/photometry/generic", handlers::photometry_generic);
     return r;

@@ -74,8 +74,8 @@ private:
 /// absolute-form target.
 [[nodiscard]] std::string_view target_path(std::string_view target) noexcept;
 
-/// The route table of the service, in this order: GET "/health", POST "/v1/photometry/parse",
-/// POST "/v1/photometry/generic".
+/// The route table of the service, in this order: GET "/health", POST "/v1/oreth/space",
+/// POST "/v1/photometry/parse", POST "/v1/photometry/generic".
 [[nodiscard]] Router router(AppState state);
 
 /// The 405 answer: empty body and "allow" with the path's methods.

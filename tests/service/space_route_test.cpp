@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -52,14 +54,25 @@ constexpr const char* bad_aperture = R"({
   "apertures": [{"edge": 1, "fromMm": 500, "toMm": 1500, "sillMm": 2200, "headMm": 900}]
 })";
 
+/// A 4 x 3 m room lit by one generic downlight, coarse patches: the real computation is quick.
+constexpr const char* lit_room = R"({
+  "outline": [[0, 0], [4000, 0], [4000, 3000], [0, 3000]],
+  "ceilingHeightMm": 2800,
+  "reflectance": {"ceiling": 0.7, "walls": 0.5, "floor": 0.2},
+  "lights": [{"id": "a", "shape": {"kind": "point"}, "position": {"x": 2000, "y": 1500},
+              "mountingHeightMm": 2800, "dimming": 1, "lumens": 2000,
+              "photometry": {"kind": "generic", "profile": "cosine-power", "beamDeg": 60}}],
+  "settings": {"workPlaneMm": 800, "maintenanceFactor": 0.8, "patchMm": 1000}
+})";
+
 /// A stand-in computation that validates the request and then shares one cache entry: the first
 /// request of a state misses and fills the cache, later ones hit. Its result is an empty room's.
-space::Result<SpaceComputed> cached_stand_in(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
+space::Result<results::compute::Computed> cached_stand_in(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
     auto model = space::SpaceModel::from_request(request);
     if (!model) return base::Err{std::move(model).error()};
     const std::vector<std::uint64_t> key{1, 2, 3};
     const std::uint64_t hash = radiosity::cache::fnv1a(key);
-    SpaceComputed out;
+    results::compute::Computed out;
     out.result.notes.push_back("stand-in");
     out.cache_hit = cache.take(hash, key) != nullptr;
     if (!out.cache_hit) {
@@ -71,18 +84,18 @@ space::Result<SpaceComputed> cached_stand_in(const space::SpaceRequest& request,
 }
 
 /// A computation that validates the request and then faults inside a parallel loop.
-space::Result<SpaceComputed> faulting(const space::SpaceRequest& request, radiosity::cache::GeometryCache&) {
+space::Result<results::compute::Computed> faulting(const space::SpaceRequest& request, radiosity::cache::GeometryCache&) {
     auto model = space::SpaceModel::from_request(request);
     if (!model) return base::Err{std::move(model).error()};
     base::parallel_for(256, [](std::size_t i) {
         if (i == 200) throw std::runtime_error("patch 200 out of range");
     });
-    return SpaceComputed{};
+    return results::compute::Computed{};
 }
 
 /// The expected body of a stand-in answer.
 std::string stand_in_body() {
-    SpaceComputed c;
+    results::compute::Computed c;
     c.result.notes.push_back("stand-in");
     const results::SpaceResult r = std::move(c.result).rounded();
     json::Writer w(128);
@@ -124,6 +137,18 @@ TEST(AppStateDefault, HoldsOneEmptyGeometryCacheSharedByCopies) {
     const AppState copy = state;
     EXPECT_EQ(copy.geometry_cache.get(), state.geometry_cache.get());
     EXPECT_NE(AppState::make_default().geometry_cache.get(), state.geometry_cache.get());
+}
+
+TEST(SpaceRouteTable, ServesTheSpacePathForPostOnlyAfterHealth) {
+    namespace http = boost::beast::http;
+    const Router r = router(AppState::make_default());
+    ASSERT_GE(r.routes().size(), 2u);
+    EXPECT_EQ(r.routes()[1].path, "/v1/oreth/space");
+    EXPECT_EQ(r.match(http::verb::post, "/v1/oreth/space").kind, Match::Kind::Found);
+    const Match get = r.match(http::verb::get, "/v1/oreth/space");
+    EXPECT_EQ(get.kind, Match::Kind::MethodNotAllowed);
+    EXPECT_EQ(get.allow, "POST");
+    EXPECT_EQ(r.match(http::verb::post, "/v1/oreth/space/").kind, Match::Kind::NotFound);
 }
 
 TEST_F(SpaceHandler, AnswersTheRoundedResultWithMissThenHit) {
@@ -173,7 +198,7 @@ TEST_F(SpaceHandler, AnswersUnreadableBodiesWith400AndThePosition) {
 TEST_F(SpaceHandler, AnswersAValidationErrorWith422AndItsFieldThroughTheServiceWork) {
     const Response r = post(bad_aperture, compute_blocking);
     EXPECT_EQ(r.status, 422u);
-    EXPECT_NE(r.body.find(R"("field":"apertures[0].)"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body, R"x({"error":{"code":"range","field":"apertures[0].headMm","line":null,"message":"900 (must be 2201–100000)"}})x");
     EXPECT_FALSE(has_cache_or_timing(r));
 }
 
@@ -187,6 +212,22 @@ TEST_F(SpaceHandler, AnswersAFaultInsideTheComputationAs500AndServesTheNextReque
     EXPECT_EQ(post(small_room).status, 200u);
 }
 
+TEST(SpaceExample, TheReferenceOfficeReadsAndValidates) {
+    std::ifstream in(std::string(ORETH_TEST_DATA) + "/../../examples/office.json", std::ios::binary);
+    ASSERT_TRUE(in) << "examples/office.json is missing";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto request = space::read_request(text);
+    ASSERT_TRUE(request) << ApiError::json(request.error()).message;
+    auto model = space::SpaceModel::from_request(*request);
+    ASSERT_TRUE(model) << model.error().field << ": " << model.error().message;
+    EXPECT_EQ(model->emitters.size(), 8u);
+    EXPECT_TRUE(request->settings.glare);
+    EXPECT_TRUE(request->settings.wall_band);
+    EXPECT_TRUE(request->settings.maintenance);
+    ASSERT_TRUE(request->furniture);
+    EXPECT_EQ(request->furniture->items.size(), 8u);
+}
+
 // ---- through a live server on the loopback interface ----
 
 /// The service's router with the space route over the stand-in computation and over a faulting
@@ -194,8 +235,7 @@ TEST_F(SpaceHandler, AnswersAFaultInsideTheComputationAs500AndServesTheNextReque
 class LiveServer {
 public:
     LiveServer() : blocking_(2), io_(2) {
-        Router r(AppState::make_default());
-        r.post_computing("/v1/oreth/space", oreth_space);
+        Router r = router(AppState::make_default());
         r.post_computing("/stand-in/space",
                          [](Context ctx, std::string body) { return space_route(ctx, std::move(body), cached_stand_in); });
         r.post_computing("/faulting/space",
@@ -269,7 +309,7 @@ TEST(SpaceRouteServed, AnswersEachKindOfRequestAndGoesOnServing) {
 
     const auto invalid = c.post("/v1/oreth/space", bad_aperture);
     EXPECT_EQ(invalid.result_int(), 422u);
-    EXPECT_NE(invalid.body().find(R"("field":"apertures[0].)"), std::string::npos) << invalid.body();
+    EXPECT_EQ(invalid.body(), R"x({"error":{"code":"range","field":"apertures[0].headMm","line":null,"message":"900 (must be 2201–100000)"}})x");
     EXPECT_EQ(invalid.count("x-oreth-cache") + invalid.count("server-timing"), 0u);
 
     const auto fault = c.post("/faulting/space", small_room);
@@ -280,6 +320,25 @@ TEST(SpaceRouteServed, AnswersEachKindOfRequestAndGoesOnServing) {
     const auto after = c.post("/stand-in/space", small_room);
     EXPECT_EQ(after.result_int(), 200u);
     EXPECT_EQ(after["x-oreth-cache"], "hit");
+}
+
+TEST(SpaceRouteServed, ComputesALitRoomThenAnswersTheSameBytesFromTheCache) {
+    LiveServer server;
+    Client c(server.endpoint());
+    const auto miss = c.post("/v1/oreth/space", lit_room);
+    ASSERT_EQ(miss.result_int(), 200u) << miss.body();
+    EXPECT_EQ(miss["content-type"], "application/json");
+    EXPECT_EQ(miss["x-oreth-cache"], "miss");
+    EXPECT_TRUE(std::regex_match(std::string(miss["server-timing"]), std::regex(R"(oreth;dur=\d+\.\d\d)")));
+    EXPECT_EQ(miss.body().rfind(R"({"workPlane":{)", 0), 0u) << miss.body().substr(0, 80);
+    EXPECT_NE(miss.body().find(R"("interreflection":{"patches":)"), std::string::npos);
+
+    // A second connection: the cache belongs to the state, not to the connection.
+    Client d(server.endpoint());
+    const auto hit = d.post("/v1/oreth/space", lit_room);
+    ASSERT_EQ(hit.result_int(), 200u);
+    EXPECT_EQ(hit["x-oreth-cache"], "hit");
+    EXPECT_EQ(hit.body(), miss.body());
 }
 
 }  // namespace
