@@ -8,6 +8,7 @@
 #include "photometry/table.h"
 #include "results/compute.h"
 #include "results/finite.h"
+#include "results/json.h"
 #include "space/model.h"
 #include "support/space_requests.h"
 
@@ -144,6 +145,63 @@ TEST(AssembleSolved, WallBandAndPointsOfARealLayout) {
     EXPECT_EQ(r.wall_band->bottom_mm, 1000.0);
     EXPECT_EQ(r.wall_band->top_mm, 2000.0);
     EXPECT_TRUE(finite::check_finite(r).ok());
+}
+
+// The 6 × 4 m office with one panel, a 600 × 600 mm pillar in the corner at the origin, a wall
+// band and two explicit points, the first inside the pillar.
+space::SpaceRequest office_with_pillar() {
+    space::SpaceRequest r = test::office();
+    r.settings.grid_mm = 500;
+    r.settings.patch_mm = 600;
+    r.settings.wall_band = space::WallBandDto{1000, 2000};
+    space::LightDto l;
+    l.id = "P";
+    l.shape.value = space::ShapeRect{600, 600};
+    l.position = space::PointMm{3000, 2000};
+    l.mounting_height_mm = 2950;
+    l.dimming = 1.0;
+    l.lumens = 3000;
+    l.watts = 30;
+    l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
+    r.lights.push_back(std::move(l));
+    r.obstacles.push_back(test::obstacle_mm(test::rect_mm(0, 0, 600, 600), "pillar"));
+    r.points = {space::PointDto{300, 300, 800}, space::PointDto{3000, 2000, 800}};
+    return r;
+}
+
+TEST(AssembleSolved, PillarSlotsStayNullAndPassTheFinitenessCheck) {
+    auto m = space::SpaceModel::from_request(office_with_pillar());
+    ASSERT_TRUE(m.ok()) << m.error().field << ": " << m.error().message;
+    radiosity::cache::GeometryCache cache;
+    auto c = compute::compute_space(*m, cache);
+    ASSERT_TRUE(c.ok()) << c.error().field << ": " << c.error().message;
+    const SpaceResult& r = c->result;
+
+    ASSERT_TRUE(r.wall_band);
+    const BandWall& wall0 = r.wall_band->walls[0];
+    ASSERT_FALSE(wall0.in_solid.empty());
+    EXPECT_TRUE(wall0.in_solid[0]);
+    EXPECT_TRUE(std::isnan(wall0.initial[0]));
+    for (std::size_t k = 0; k < wall0.initial.size(); ++k)
+        EXPECT_EQ(std::isnan(wall0.initial[k]), static_cast<bool>(wall0.in_solid[k]));
+    ASSERT_TRUE(r.points);
+    EXPECT_TRUE(std::isnan(r.points->initial[0]));
+    EXPECT_GT(r.points->initial[1], 0.0);
+
+    EXPECT_NEAR(r.power.floor_area_m2, 24.0 - 0.36, 1e-12);
+    EXPECT_EQ(r.power.installed_w, 30.0);
+    ASSERT_TRUE(r.power.lpd_w_per_m2);
+    EXPECT_EQ(*r.power.lpd_w_per_m2, 30.0 / r.power.floor_area_m2);
+
+    const std::string text = to_json(SpaceResult(r).rounded());
+    EXPECT_NE(text.find(R"("walls":[{"wall":0,"ns":)"), std::string::npos);
+    EXPECT_NE(text.find(R"("initial":[null,)"), std::string::npos);
+    EXPECT_NE(text.find(R"("points":{"initial":[null,)"), std::string::npos);
+    EXPECT_EQ(text.find(R"("maintainedExact")"), std::string::npos);
+    EXPECT_EQ(text.find(R"("glare")"), std::string::npos);
+    EXPECT_EQ(text.find(R"("display")"), std::string::npos);
+    EXPECT_NE(text.find(R"("lights":[{"id":"P","photometry":"generic","shape":"rect","lumens":3000.0}])"),
+              std::string::npos);
 }
 
 }  // namespace
