@@ -35,6 +35,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 	bash bench/load.sh $(BUILD)/oreth-service
+	bash bench/space_load.sh $(BUILD)/oreth-service
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
