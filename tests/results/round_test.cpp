@@ -5,6 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+
+#include "json/number.h"
 
 namespace oreth::results {
 namespace {
@@ -43,6 +47,23 @@ TEST(Round, AlreadyRoundedValuesStayBitIdentical) {
         SCOPED_TRACE(v);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(round::to2(v)), std::bit_cast<std::uint64_t>(v));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(round::to2(round::to2(v))), std::bit_cast<std::uint64_t>(v));
+    }
+}
+
+TEST(Round, WrittenRoundedValuesCarryAtMostTheirDecimals) {
+    // The shortest round-trip text of a rounded value never shows more digits than asked for.
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double v = (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5) * 2.0e5;
+        for (const auto& [decimals, fn] : {std::pair{2, &round::to2}, std::pair{3, &round::to3},
+                                           std::pair{4, &round::to4}, std::pair{6, &round::to6}}) {
+            std::string text;
+            json::write_double(text, fn(v));
+            const auto dot = text.find('.');
+            ASSERT_NE(dot, std::string::npos) << text;
+            ASSERT_LE(text.size() - dot - 1, static_cast<std::size_t>(decimals)) << v << " gives " << text;
+        }
     }
 }
 
