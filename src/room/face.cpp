@@ -41,6 +41,25 @@ Face Face::make(FaceKind kind, std::size_t index, const FaceFrame& frame, std::v
     }
     f.outline = std::move(outline);
     f.holes = std::move(holes);
+
+    // The even-odd count over a rectangle whose edges alternate between constant v and constant
+    // u: the edges of constant v never toggle, and each edge of constant u toggles exactly for
+    // v in [v_lo, v_hi) and u below it (its slope term is a zero over a finite non-zero span).
+    // Two such edges with the same v span leave an odd count exactly for u in [u_lo, u_hi).
+    const std::vector<P2>& o = f.outline;
+    if (o.size() == 4) {
+        bool moderate = true;
+        for (const P2& c : o) moderate = moderate && std::fabs(c.x) <= 1e300 && std::fabs(c.y) <= 1e300;
+        const bool v_first = o[0].y == o[1].y && o[1].x == o[2].x && o[2].y == o[3].y && o[3].x == o[0].x;
+        const bool u_first = o[0].x == o[1].x && o[1].y == o[2].y && o[2].x == o[3].x && o[3].y == o[0].y;
+        if (moderate && (v_first || u_first)) {
+            f.rect_ = true;
+            f.u_lo_ = std::min(o[0].x, o[2].x);
+            f.u_hi_ = std::max(o[0].x, o[2].x);
+            f.v_lo_ = std::min(o[0].y, o[2].y);
+            f.v_hi_ = std::max(o[0].y, o[2].y);
+        }
+    }
     return f;
 }
 
@@ -54,22 +73,26 @@ Face Face::upright(FaceKind kind, std::size_t index, P2 a, P2 b, double z0, doub
     return make(kind, index, frame, {{0.0, z0}, {l, z0}, {l, z1}, {0.0, z1}}, {});
 }
 
-bool Face::contains(double pu, double pv) const noexcept {
+bool Face::contains_plain(double pu, double pv) const noexcept {
     if (outline.empty()) return false;
     if (!inside_even_odd(outline, pu, pv)) return false;
-    for (const std::vector<P2>& h : holes)
-        if (!h.empty() && inside_even_odd(h, pu, pv)) return false;
-    return true;
+    return !in_hole(pu, pv);
 }
 
-bool Face::crossed_by(V3 p, V3 q) const noexcept {
+bool Face::in_hole(double pu, double pv) const noexcept {
+    for (const std::vector<P2>& h : holes)
+        if (!h.empty() && inside_even_odd(h, pu, pv)) return true;
+    return false;
+}
+
+bool Face::crossed_by_plain(V3 p, V3 q) const noexcept {
     const double dp = dot(normal, p - origin);
     const double dq = dot(normal, q - origin);
     if (std::fabs(dp) < 1e-9 || std::fabs(dq) < 1e-9) return false;
     if ((dp > 0.0 && dq > 0.0) || (dp < 0.0 && dq < 0.0)) return false;
     const double t = dp / (dp - dq);
     const V3 x = p + (q - p) * t;
-    return contains(dot(u, x - origin), dot(v, x - origin));
+    return contains_plain(dot(u, x - origin), dot(v, x - origin));
 }
 
 V3 Face::at(double a, double b) const noexcept { return origin + u * a + v * b; }

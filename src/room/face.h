@@ -72,11 +72,34 @@ struct Face {
                                       double ny);
 
     /// True when (u, v) lies inside the outline and inside no hole (even-odd rule, no tolerance).
-    [[nodiscard]] bool contains(double u, double v) const noexcept;
+    /// An outline that `make` found to be an axis-aligned rectangle is tested by its bounds,
+    /// which gives the even-odd count's answer for every pair of doubles.
+    [[nodiscard]] bool contains(double u, double v) const noexcept {
+        if (!rect_) return contains_plain(u, v);
+        if (!(u_lo_ <= u && u < u_hi_ && v_lo_ <= v && v < v_hi_)) return false;
+        return holes.empty() || !in_hole(u, v);
+    }
+
+    /// The answer of `contains` by the even-odd count over the outline and every hole; the
+    /// reference the rectangle bounds are checked against.
+    [[nodiscard]] bool contains_plain(double u, double v) const noexcept;
 
     /// True when the segment p–q passes strictly through the face plane (both ends at least
     /// 1e-9 m from it, on opposite sides) at a point the face contains.
-    [[nodiscard]] bool crossed_by(V3 p, V3 q) const noexcept;
+    [[nodiscard]] bool crossed_by(V3 p, V3 q) const noexcept {
+        const double dp = geom::dot(normal, p - origin);
+        const double dq = geom::dot(normal, q - origin);
+        // Both ends off the plane on opposite sides; a not-a-number distance fails here, where
+        // the plain rule would go on to a crossing point of not-a-numbers that no face contains.
+        if (!((dp >= 1e-9 && dq <= -1e-9) || (dp <= -1e-9 && dq >= 1e-9))) return false;
+        const double t = dp / (dp - dq);
+        const V3 x = p + (q - p) * t;
+        return contains(geom::dot(u, x - origin), geom::dot(v, x - origin));
+    }
+
+    /// The answer of `crossed_by` by the rule as stated, through `contains_plain`; the reference
+    /// the fast path is checked against.
+    [[nodiscard]] bool crossed_by_plain(V3 p, V3 q) const noexcept;
 
     /// The 3-D point with frame coordinates (a, b): origin + a·u + b·v.
     [[nodiscard]] V3 at(double a, double b) const noexcept;
@@ -86,6 +109,19 @@ struct Face {
 
     /// The frame handed to `make`.
     [[nodiscard]] FaceFrame frame() const noexcept { return {origin, u, v, normal}; }
+
+private:
+    [[nodiscard]] bool in_hole(double u, double v) const noexcept;
+
+    // Set by `make` when the outline is four corners of an axis-aligned rectangle, finite and
+    // within ±1e300 (so that no difference of two of them overflows): the even-odd count then
+    // holds exactly the points of [u_lo_, u_hi_) × [v_lo_, v_hi_). Like `area` and the box, it
+    // describes the outline handed to `make`; the holes are read at every test.
+    bool rect_ = false;
+    double u_lo_ = 0.0;
+    double u_hi_ = 0.0;
+    double v_lo_ = 0.0;
+    double v_hi_ = 0.0;
 };
 
 /// The area-weighted centroid of the outline minus its holes, in the outline's coordinates.

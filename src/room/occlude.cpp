@@ -11,13 +11,29 @@ namespace plan {
 
 bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
     if (outline.convex || outline.points.empty()) return false;
-    const std::vector<geom::P2>& pts = outline.points;
+    const geom::P2* pts = outline.points.data();
+    const std::size_t n = outline.points.size();
     const geom::P2 p{px, py};
     const geom::P2 q{qx, qy};
-    // Edges in order, the closing edge last.
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-        if (crosses_properly(p, q, pts[i], pts[i + 1])) return true;
-    return crosses_properly(p, q, pts.back(), pts.front());
+    const double xlo = px < qx ? px : qx, xhi = px < qx ? qx : px;
+    const double ylo = py < qy ? py : qy, yhi = py < qy ? qy : py;
+    // Any edge crossed gives the answer, so the closing edge may come first.
+    geom::P2 a = pts[n - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        const geom::P2 b = pts[i];
+        const geom::P2 f = a;
+        a = b;
+        // Along an edge of constant y, the orientation of p is ex·(p.y − f.y) less a zero (or
+        // not-a-number), so p and q can lie strictly on opposite sides of its line only when
+        // f.y lies strictly between p.y and q.y; likewise in x for an edge of constant x.
+        if (b.y - f.y == 0.0) {
+            if (!(ylo < f.y && f.y < yhi)) continue;
+        } else if (b.x - f.x == 0.0) {
+            if (!(xlo < f.x && f.x < xhi)) continue;
+        }
+        if (crosses_properly(p, q, f, b)) return true;
+    }
+    return false;
 }
 
 }  // namespace plan

@@ -16,17 +16,20 @@ namespace plan {
 /// Sign of an orientation value with the dead band of 1e-10: +1, -1 or 0.
 [[nodiscard]] inline int sign(double o) noexcept { return static_cast<int>(o > 1e-10) - static_cast<int>(o < -1e-10); }
 
+/// True when o1 and o2 lie strictly on opposite sides of zero, outside the 1e-10 dead band:
+/// sign(o1)·sign(o2) < 0. Not-a-number lies on neither side.
+[[nodiscard]] inline bool opposite(double o1, double o2) noexcept {
+    return (static_cast<int>(o1 > 1e-10) & static_cast<int>(o2 < -1e-10)) |
+           (static_cast<int>(o1 < -1e-10) & static_cast<int>(o2 > 1e-10));
+}
+
 /// True when the segments p-q and a-b cross properly: each one's end points lie strictly on
 /// opposite sides of the other's line (outside the 1e-10 dead band). Touching does not count.
 [[nodiscard]] inline bool crosses_properly(geom::P2 p, geom::P2 q, geom::P2 a, geom::P2 b) noexcept {
     const double ex = b.x - a.x, ey = b.y - a.y;
-    const int op = sign(ex * (p.y - a.y) - ey * (p.x - a.x));
-    const int oq = sign(ex * (q.y - a.y) - ey * (q.x - a.x));
-    if (op * oq >= 0) return false;
+    if (!opposite(ex * (p.y - a.y) - ey * (p.x - a.x), ex * (q.y - a.y) - ey * (q.x - a.x))) return false;
     const double dx = q.x - p.x, dy = q.y - p.y;
-    const int oa = sign(dx * (a.y - p.y) - dy * (a.x - p.x));
-    const int ob = sign(dx * (b.y - p.y) - dy * (b.x - p.x));
-    return oa * ob < 0;
+    return opposite(dx * (a.y - p.y) - dy * (a.x - p.x), dx * (b.y - p.y) - dy * (b.x - p.x));
 }
 
 /// Euclidean distance from p to the segment a-b (the first end for a zero-length segment), metres.
@@ -84,8 +87,13 @@ struct Occluders {
 /// not-a-number coordinates or an empty face never overlaps.
 [[nodiscard]] inline bool boxes_overlap(const geom::V3& amin, const geom::V3& amax, const geom::V3& bmin,
                                         const geom::V3& bmax) noexcept {
-    return amin.x < bmax.x - 1e-9 && bmin.x < amax.x - 1e-9 && amin.y < bmax.y - 1e-9 && bmin.y < amax.y - 1e-9 &&
-           amin.z < bmax.z - 1e-9 && bmin.z < amax.z - 1e-9 && amin.x <= amax.x && bmin.x <= bmax.x;
+    // Every comparison is made (no early exit): with boxes that overlap about half the time, one
+    // branch on the outcome costs less than a chain of unpredictable ones.
+    return static_cast<bool>(
+        static_cast<int>(amin.x < bmax.x - 1e-9) & static_cast<int>(bmin.x < amax.x - 1e-9) &
+        static_cast<int>(amin.y < bmax.y - 1e-9) & static_cast<int>(bmin.y < amax.y - 1e-9) &
+        static_cast<int>(amin.z < bmax.z - 1e-9) & static_cast<int>(bmin.z < amax.z - 1e-9) &
+        static_cast<int>(amin.x <= amax.x) & static_cast<int>(bmin.x <= bmax.x));
 }
 
 /// A sight test over a chosen subset of a room's occluders (usually from `Occluders::relevant`).

@@ -157,6 +157,120 @@ TEST(Face, CrossedByNeedsBothEndsOffThePlaneOnOppositeSides) {
     }
 }
 
+/// Rectangles in every corner order and orientation, some with a zero side, some with signed
+/// zeros, and outlines that only look like rectangles; `contains` and `crossed_by` must decide
+/// exactly as the plain even-odd count does on the same doubles.
+std::vector<std::vector<P2>> rectangle_like_outlines() {
+    std::vector<std::vector<P2>> out;
+    const std::vector<P2> corners{{-0.7, 0.25}, {1.3, 0.25}, {1.3, 2.0}, {-0.7, 2.0}};
+    for (std::size_t start = 0; start < 4; ++start) {
+        std::vector<P2> ccw, cw;
+        for (std::size_t k = 0; k < 4; ++k) {
+            ccw.push_back(corners[(start + k) % 4]);
+            cw.push_back(corners[(start + 4 - k) % 4]);
+        }
+        out.push_back(ccw);
+        out.push_back(cw);
+    }
+    out.push_back({{0, 0}, {2, 0}, {2, 0}, {0, 0}});             // no height
+    out.push_back({{1, 0}, {1, 3}, {1, 3}, {1, 0}});             // no width
+    out.push_back({{-0.0, -0.0}, {0.0, -0.0}, {0.0, 1}, {-0.0, 1}});  // signed zeros, no width
+    out.push_back({{-0.0, 0.0}, {1, -0.0}, {1, 1}, {0.0, 1}});
+    out.push_back({{0, 0}, {2, 0}, {2, 1}, {0, 1.0000000000000002}});  // one corner off
+    out.push_back({{0, 0}, {2, 0}, {2, 1}, {0.5, 1}});                 // a trapezium
+    out.push_back({{0, 0}, {2, 0}, {0, 1}, {2, 1}});                   // a bow tie
+    out.push_back({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}});           // five corners
+    out.push_back({{-1e300, -1}, {1e300, -1}, {1e300, 1}, {-1e300, 1}});
+    out.push_back({{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}, {-1e308, 1e308}});  // spans overflow
+    out.push_back({{0, 0}, {inf, 0}, {inf, 1}, {0, 1}});
+    return out;
+}
+
+/// Test coordinates along one axis of an outline: its own values, their neighbouring doubles,
+/// values between and beyond them, signed zeros, infinities and not-a-number.
+std::vector<double> probe_values(const std::vector<P2>& outline, bool along_u) {
+    std::vector<double> vals{0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300};
+    for (const P2& c : outline) {
+        const double x = along_u ? c.x : c.y;
+        vals.push_back(x);
+        vals.push_back(std::nextafter(x, inf));
+        vals.push_back(std::nextafter(x, -inf));
+        vals.push_back(x + 0.5);
+        vals.push_back(x - 0.5);
+    }
+    return vals;
+}
+
+TEST(Face, RectangleBoundsDecideAsTheEvenOddCount) {
+    const FaceFrame flat{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> r(-2.0, 3.0);
+    std::size_t inside = 0;
+    for (const std::vector<P2>& outline : rectangle_like_outlines()) {
+        for (const bool with_hole : {false, true}) {
+            std::vector<std::vector<P2>> holes;
+            if (with_hole) holes = {{{0, 0.5}, {0.5, 0.5}, {0.5, 1}, {0, 1}}, {}};
+            const Face f = Face::make(FaceKind::Furniture, 0, flat, outline, holes);
+            const std::vector<double> us = probe_values(outline, true);
+            const std::vector<double> vs = probe_values(outline, false);
+            for (const double u : us)
+                for (const double v : vs) {
+                    SCOPED_TRACE(std::to_string(u) + "," + std::to_string(v));
+                    ASSERT_EQ(f.contains(u, v), f.contains_plain(u, v));
+                    inside += f.contains(u, v) ? 1 : 0;
+                }
+            for (int k = 0; k < 2000; ++k) {
+                const double u = r(rng), v = r(rng);
+                ASSERT_EQ(f.contains(u, v), f.contains_plain(u, v)) << u << "," << v;
+            }
+        }
+    }
+    EXPECT_GT(inside, 100u);  // the probes reach the inside, not only the outside
+}
+
+TEST(Face, CrossedByDecidesAsThePlainRule) {
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> r(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 7);
+    std::vector<Face> faces;
+    for (const std::vector<P2>& outline : rectangle_like_outlines()) {
+        faces.push_back(Face::make(FaceKind::Furniture, 0, {{0, 0, 0.75}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, outline, {}));
+        faces.push_back(Face::make(FaceKind::Fixed, 0, random_frame(rng), outline, {{{0, 0.5}, {0.5, 0.5}, {0.5, 1}}}));
+    }
+    faces.push_back(Face::upright(FaceKind::Furniture, 1, {2, 2}, {3.6, 2}, 0.0, 0.75, 0.0, -1.0));
+    faces.push_back(Face::upright(FaceKind::Solid, 2, {4, 6.5}, {4, 6}, 0.0, 3.0, -1.0, 0.0));
+    faces.push_back(Face::upright(FaceKind::Riser, 3, {1, 1}, {4, 5}, 2.5, 3.0, 0.8, -0.6));
+    std::size_t crossed = 0;
+    for (const Face& f : faces) {
+        const std::vector<double> us = probe_values(f.outline, true);
+        const std::vector<double> vs = probe_values(f.outline, false);
+        const auto lift = [&](double a, double b, double h) { return f.origin + f.u * a + f.v * b + f.normal * h; };
+        for (int k = 0; k < 3000; ++k) {
+            // Ends at edge and corner coordinates (a segment along the normal meets the plane at
+            // those coordinates up to rounding), random ones, or ends near the 1e-9 band.
+            const double a = k % 2 == 0 ? us[static_cast<std::size_t>(k / 2) % us.size()] : 2.0 * r(rng);
+            const double b = k % 3 == 0 ? vs[static_cast<std::size_t>(k / 3) % vs.size()] : 2.0 * r(rng);
+            const double heights[] = {1.0, 1e-9, -1e-9, 0.9999e-9, 0.0, -0.0, 1e-3, inf};
+            const double h1 = heights[pick(rng)], h2 = -heights[pick(rng)] * (0.5 + r(rng) * r(rng));
+            const geom::V3 p = lift(a, b, h1);
+            const geom::V3 q = k % 5 == 0 ? lift(a, b, h2) : lift(a + 0.3 * r(rng), b + 0.3 * r(rng), h2);
+            SCOPED_TRACE(std::to_string(k));
+            ASSERT_EQ(f.crossed_by(p, q), f.crossed_by_plain(p, q));
+            ASSERT_EQ(f.crossed_by(q, p), f.crossed_by_plain(q, p));
+            crossed += f.crossed_by(p, q) ? 1 : 0;
+        }
+        // A flat face met along its normal: the crossing point keeps the end's plan coordinates
+        // exactly, so edges and corners are hit on the bit.
+        if (f.normal == geom::V3{0, 0, 1})
+            for (const double u : us)
+                for (const double v : vs) {
+                    const geom::V3 p{u, v, 1.75}, q{u, v, -0.25};
+                    ASSERT_EQ(f.crossed_by(p, q), f.crossed_by_plain(p, q)) << u << "," << v;
+                }
+    }
+    EXPECT_GT(crossed, 1000u);
+}
+
 TEST(Face, CopiesAreDeep) {
     const Face f = floor_with_hole();
     Face g = f;

@@ -146,6 +146,51 @@ TEST(Sight, AgreesWithBruteForceInAFurnishedLShapedRoom) {
     EXPECT_GT(blocked, 200);
 }
 
+TEST(PlanTest, SkipsOnlyEdgesThatCannotBeCrossed) {
+    // Every edge tested in order, as the rule states it.
+    const auto plain = [](const geom::Outline& o, P2 p, P2 q) {
+        if (o.convex) return false;
+        const std::vector<P2>& pts = o.points;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (plan::crosses_properly(p, q, pts[i], pts[(i + 1) % pts.size()])) return true;
+        return false;
+    };
+    const double inf = INFINITY, nan = NAN;
+    const std::vector<std::vector<P2>> outlines{
+        kL,
+        {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {3, 1.5}, {2, 4}, {0, 4}},         // a notch with slanted sides
+        {{0, 0}, {6, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {0, 5}},           // a repeated corner
+        {{-1e300, -1}, {1e300, -1}, {1e300, 1}, {0, -0.5}, {-1e300, 1}},    // huge spans
+        {{0, 0}, {6, 0}, {6, 2}, {2, 2.0000000000000004}, {2, 5}, {0, 5}},  // nearly, not quite, level
+    };
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> r(-1.0, 7.0);
+    std::size_t crossed = 0;
+    for (const std::vector<P2>& pts : outlines) {
+        const geom::Outline o = geom::Outline::make(pts);
+        ASSERT_FALSE(o.convex);
+        std::vector<double> xs{0.0, -0.0, inf, -inf, nan}, ys = xs;
+        for (const P2& c : pts)
+            for (const double d : {0.0, 1e-11, -1e-11, 0.5, -0.5}) {
+                xs.push_back(c.x + d);
+                ys.push_back(c.y + d);
+            }
+        xs.push_back(std::nextafter(2.0, 3.0));
+        ys.push_back(std::nextafter(2.0, 1.0));
+        const auto coord = [&](const std::vector<double>& vals) {
+            return rng() % 2 == 0 ? vals[rng() % vals.size()] : r(rng);
+        };
+        for (int k = 0; k < 20000; ++k) {
+            const P2 p{coord(xs), coord(ys)}, q{coord(xs), coord(ys)};
+            const bool want = plain(o, p, q);
+            ASSERT_EQ(plan::outline_crossed(o, p.x, p.y, q.x, q.y), want)
+                << p.x << "," << p.y << " " << q.x << "," << q.y;
+            crossed += want ? 1 : 0;
+        }
+    }
+    EXPECT_GT(crossed, 5000u);
+}
+
 TEST(Sight, ManyWorkersReadOneRoomAtOnce) {
     RoomSpec s = room_of(kL, 3.0);
     s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
