@@ -110,10 +110,8 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
         const std::vector<room::Face>& faces = ctx.room.faces;
         const std::vector<std::size_t>& cut = scratch.cut;
         const visibility::PlanWalls& walls = ctx.walls;
-        // The sight test of the room restricted to the relevant occluders.
-        const auto visible = [&](const V3& p, const V3& q) {
-            return !walls.crossed(p.x, p.y, q.x, q.y) && !room::Occluders::blocked_by(faces, cut, p, q);
-        };
+        const auto plan_open = [&](const V3& p, const V3& q) { return !walls.crossed(p.x, p.y, q.x, q.y); };
+        room::SegmentSight& sight = scratch.sight;
         const std::vector<V3>& ss = s.samples;
         const std::vector<V3>& ls = l.samples;
         if (xs.size() == 1) {
@@ -122,30 +120,50 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
                 const std::size_t m = std::min(ss.size(), ls.size());
                 double fraction = -1.0;
                 if (m >= 2) {
+                    // Each point is used once here: the plain test, without the per-point set-up.
                     std::size_t seen = 0;
-                    for (std::size_t k = 0; k < m; ++k) seen += visible(ss[k], ls[ls.size() - 1 - k]) ? 1 : 0;
+                    for (std::size_t k = 0; k < m; ++k) {
+                        const V3& a = ss[k];
+                        const V3& b = ls[ls.size() - 1 - k];
+                        seen += plan_open(a, b) && !room::Occluders::blocked_by(faces, cut, a, b) ? 1 : 0;
+                    }
                     if (seen == 0) fraction = 0.0;
                     else if (seen == m) fraction = 1.0;
                 }
                 if (fraction < 0.0) {
+                    sight.reset(faces, cut, ss, ls);
                     std::size_t seen = 0;
-                    for (const V3& a : ss)
-                        for (const V3& b : ls) seen += visible(a, b) ? 1 : 0;
+                    for (std::size_t a = 0; a < ss.size(); ++a)
+                        for (std::size_t b = 0; b < ls.size(); ++b)
+                            seen += plan_open(ss[a], ls[b]) && !sight.blocked(a, b) ? 1 : 0;
                     fraction = static_cast<double>(seen) /
                                static_cast<double>(std::max<std::size_t>(ss.size() * ls.size(), 1));
                 }
                 g = f * fraction;
             }
         } else {
-            double sum = 0.0;
-            const double lcount = static_cast<double>(std::max<std::size_t>(ls.size(), 1));
+            // The point factors first, then the sight tests from the samples that see l at all,
+            // summed in sample order as one pass would.
+            std::vector<double>& fs = scratch.factors;
+            std::vector<V3>& starts = scratch.starts;
+            fs.clear();
+            starts.clear();
             for (const V3& x : xs) {
                 const double f = point_factor(x, s.normal, l, scratch.clip);
+                fs.push_back(f);
+                if (f > 0.0) starts.push_back(x + s.normal * 1e-6);
+            }
+            sight.reset(faces, cut, starts, ls);
+            double sum = 0.0;
+            const double lcount = static_cast<double>(std::max<std::size_t>(ls.size(), 1));
+            std::size_t a = 0;
+            for (const double f : fs) {
                 if (!(f > 0.0)) continue;
-                const V3 xo = x + s.normal * 1e-6;
+                const V3& xo = starts[a];
                 std::size_t seen = 0;
-                for (const V3& b : ls) seen += visible(xo, b) ? 1 : 0;
+                for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(xo, ls[b]) && !sight.blocked(a, b) ? 1 : 0;
                 sum += f * (static_cast<double>(seen) / lcount);
+                ++a;
             }
             g = sum / count;
         }

@@ -7,6 +7,7 @@
 #include "radiosity/mesh.h"
 #include "radiosity/visibility.h"
 #include "room/build.h"
+#include "room/occlude.h"
 
 namespace oreth::radiosity::pair {
 
@@ -18,6 +19,9 @@ struct Scratch {
     std::vector<V3> clip;          ///< the clip buffer of `point_to_polygon`
     std::vector<std::size_t> ids;  ///< the occluders relevant to the pair
     std::vector<std::size_t> cut;  ///< those of `ids` whose plane runs between the two patches
+    std::vector<V3> starts;        ///< the sample points that sight tests start from
+    std::vector<double> factors;   ///< the point factor of each sample point
+    room::SegmentSight sight;      ///< the occluder tests between the pair's points
 };
 
 /// What the pair factor reads: the mesh, the room it was made from, the room's plan site table

@@ -92,6 +92,13 @@ struct Face {
         // Both ends off the plane on opposite sides; a not-a-number distance fails here, where
         // the plain rule would go on to a crossing point of not-a-numbers that no face contains.
         if (!((dp >= 1e-9 && dq <= -1e-9) || (dp <= -1e-9 && dq >= 1e-9))) return false;
+        return contains_crossing(p, q, dp, dq);
+    }
+
+    /// The last step of `crossed_by`, for ends whose signed distances dp and dq from the plane
+    /// (normal·(x − origin), computed so) lie at least 1e-9 m from it on opposite sides: whether
+    /// the face contains the point where the segment p–q crosses the plane.
+    [[nodiscard]] bool contains_crossing(V3 p, V3 q, double dp, double dq) const noexcept {
         const double t = dp / (dp - dq);
         const V3 x = p + (q - p) * t;
         return contains(geom::dot(u, x - origin), geom::dot(v, x - origin));

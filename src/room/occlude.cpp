@@ -1,6 +1,7 @@
 #include "room/occlude.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "room/build.h"
@@ -77,6 +78,76 @@ bool Occluders::blocked_by(const std::vector<Face>& faces, std::span<const std::
         const Face& f = faces[id];
         if (boxes_overlap(f.min, f.max, b.min, b.max) && f.crossed_by(p, q)) return true;
     }
+    return false;
+}
+
+void SegmentSight::reset(const std::vector<Face>& faces, std::span<const std::size_t> ids,
+                         std::span<const geom::V3> from, std::span<const geom::V3> to) {
+    faces_ = &faces;
+    ids_ = ids;
+    from_ = from;
+    to_ = to;
+    plain_ = ids.size() > max_faces;
+    if (plain_) return;
+    valid_ = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        valid_ |= static_cast<std::uint64_t>(faces[ids[k]].min.x <= faces[ids[k]].max.x) << k;
+    sides_of(from, from_d_, from_s_);
+    sides_of(to, to_d_, to_s_);
+}
+
+void SegmentSight::sides_of(std::span<const geom::V3> pts, std::vector<double>& dist, std::vector<Sides>& sides) const {
+    const std::vector<Face>& faces = *faces_;
+    const std::size_t m = ids_.size();
+    dist.resize(pts.size() * m);
+    sides.assign(pts.size(), Sides{});
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const geom::V3 p = pts[i];
+        Sides& s = sides[i];
+        // A point with a not-a-number coordinate gives a segment box that overlaps nothing; it
+        // is left on neither side of any plane, so that no segment from it is tested.
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+        const geom::V3 lowered{p.x - 1e-9, p.y - 1e-9, p.z - 1e-9};
+        for (std::size_t k = 0; k < m; ++k) {
+            const Face& f = faces[ids_[k]];
+            // The distance exactly as `Face::crossed_by` works it out.
+            const double d = geom::dot(f.normal, p - f.origin);
+            dist[i * m + k] = d;
+            const auto bit = [k](bool c) { return static_cast<std::uint64_t>(c) << k; };
+            s.front |= bit(d >= 1e-9);
+            s.back |= bit(d <= -1e-9);
+            // The box test of a segment splits over its ends: min(a, b) < c when a < c or b < c,
+            // and max(a, b) − 1e-9 is the larger of a − 1e-9 and b − 1e-9.
+            s.above[0] |= bit(f.min.x < lowered.x);
+            s.above[1] |= bit(f.min.y < lowered.y);
+            s.above[2] |= bit(f.min.z < lowered.z);
+            s.below[0] |= bit(p.x < f.max.x - 1e-9);
+            s.below[1] |= bit(p.y < f.max.y - 1e-9);
+            s.below[2] |= bit(p.z < f.max.z - 1e-9);
+        }
+    }
+}
+
+bool SegmentSight::blocked(std::size_t i, std::size_t j) const noexcept {
+    const geom::V3& p = from_[i];
+    const geom::V3& q = to_[j];
+    if (plain_) return Occluders::blocked_by(*faces_, ids_, p, q);
+    const Sides& a = from_s_[i];
+    const Sides& b = to_s_[j];
+    // The faces whose planes the segment straddles and whose boxes its box overlaps: only
+    // those can block it (in any order, the answer is an or over the faces).
+    std::uint64_t cand = ((a.front & b.back) | (a.back & b.front)) & valid_;
+    for (int k = 0; k < 3; ++k) cand &= (a.above[k] | b.above[k]) & (a.below[k] | b.below[k]);
+    if (cand == 0) return false;
+    const std::size_t m = ids_.size();
+    const double* dp = from_d_.data() + i * m;
+    const double* dq = to_d_.data() + j * m;
+    const std::vector<Face>& faces = *faces_;
+    do {
+        const auto k = static_cast<std::size_t>(std::countr_zero(cand));
+        cand &= cand - 1;
+        if (faces[ids_[k]].contains_crossing(p, q, dp[k], dq[k])) return true;
+    } while (cand != 0);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -95,6 +96,45 @@ struct Occluders {
         static_cast<int>(amin.z < bmax.z - 1e-9) & static_cast<int>(bmin.z < amax.z - 1e-9) &
         static_cast<int>(amin.x <= amax.x) & static_cast<int>(bmin.x <= bmax.x));
 }
+
+/// The occluder part of many sight tests at once: every segment from a point of one list to a
+/// point of another, past one list of occluders. What `Occluders::blocked_by` works out per
+/// segment and face from both ends (each end's signed distance to the plane, and where each end
+/// lies against the face's box) is worked out once per point, so a segment is tested only
+/// against the faces whose planes it straddles and whose boxes its box overlaps. `blocked`
+/// answers as `Occluders::blocked_by` on the same points. One per worker, reused.
+class SegmentSight {
+public:
+    /// Prepares the tests from every point of `from` to every point of `to` past the faces
+    /// `ids`. Borrows all four until the next `reset`; allocates only when its buffers must grow.
+    void reset(const std::vector<Face>& faces, std::span<const std::size_t> ids, std::span<const geom::V3> from,
+               std::span<const geom::V3> to);
+
+    /// True when one of the faces blocks the segment from from[i] to to[j].
+    [[nodiscard]] bool blocked(std::size_t i, std::size_t j) const noexcept;
+
+private:
+    // One bit per face, at most 64 faces; more fall back to the plain scan.
+    static constexpr std::size_t max_faces = 64;
+
+    /// Where one point lies against each face.
+    struct Sides {
+        std::uint64_t front = 0;  ///< at least 1e-9 m in front of the plane
+        std::uint64_t back = 0;   ///< at least 1e-9 m behind it
+        std::uint64_t above[3]{};  ///< face min < coordinate − 1e-9, per axis
+        std::uint64_t below[3]{};  ///< coordinate < face max − 1e-9, per axis
+    };
+
+    void sides_of(std::span<const geom::V3> pts, std::vector<double>& dist, std::vector<Sides>& sides) const;
+
+    const std::vector<Face>* faces_ = nullptr;
+    std::span<const std::size_t> ids_;
+    std::span<const geom::V3> from_, to_;
+    bool plain_ = false;
+    std::uint64_t valid_ = 0;  ///< faces whose box is not empty or not-a-number
+    std::vector<double> from_d_, to_d_;  ///< signed plane distances, point-major
+    std::vector<Sides> from_s_, to_s_;
+};
 
 /// A sight test over a chosen subset of a room's occluders (usually from `Occluders::relevant`).
 /// Borrows everything; the room must outlive it. Cheap to make, one per worker and region.

@@ -191,6 +191,64 @@ TEST(PlanTest, SkipsOnlyEdgesThatCannotBeCrossed) {
     EXPECT_GT(crossed, 5000u);
 }
 
+TEST(SegmentSight, AnswersAsThePlainScanForEveryPairOfPoints) {
+    RoomSpec s = room_of(kL, 3.0);
+    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
+    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
+    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
+    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
+    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
+    const Room room = built(s);
+    const std::vector<std::size_t>& all = room.occluders.ids;
+    ASSERT_LE(all.size(), 64u);
+
+    std::mt19937_64 rng(31);
+    std::uniform_real_distribution<double> x(-0.5, 6.5), y(-0.5, 5.5), z(-0.2, 3.2);
+    // Coordinates on the occluders' planes and box sides (and 1e-9 m either side of them), so
+    // that ends in the plane band and boxes that only touch are met, besides random ones.
+    std::vector<double> xs, ys, zs;
+    for (const std::size_t id : all) {
+        const Face& f = room.faces[id];
+        for (const double d : {0.0, 1e-9, -1e-9, 2e-9}) {
+            xs.insert(xs.end(), {f.min.x + d, f.max.x + d});
+            ys.insert(ys.end(), {f.min.y + d, f.max.y + d});
+            zs.insert(zs.end(), {f.min.z + d, f.max.z + d});
+        }
+    }
+    const auto coord = [&](std::uniform_real_distribution<double>& r, const std::vector<double>& special) {
+        return rng() % 3 == 0 ? special[rng() % special.size()] : r(rng);
+    };
+    const auto points = [&](std::size_t n) {
+        std::vector<V3> pts;
+        for (std::size_t k = 0; k < n; ++k) pts.push_back(V3{coord(x, xs), coord(y, ys), coord(z, zs)});
+        pts.push_back(V3{NAN, 1.0, 1.0});
+        pts.push_back(V3{1.0, 1.0, INFINITY});
+        pts.push_back(V3{-INFINITY, 1.0, 1.0});
+        return pts;
+    };
+    // The subsets a caller passes: all occluders, a few, none, and more than one mask holds.
+    std::vector<std::size_t> many;
+    while (many.size() <= 64) many.insert(many.end(), all.begin(), all.end());
+    const std::vector<std::vector<std::size_t>> subsets{
+        all, {all.begin(), all.begin() + 3}, {}, {all.rbegin(), all.rbegin() + 5}, many};
+    SegmentSight sight;
+    std::size_t blocked = 0;
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<V3> from = points(40), to = points(30);
+        for (const std::vector<std::size_t>& ids : subsets) {
+            SCOPED_TRACE(ids.size());
+            sight.reset(room.faces, ids, from, to);
+            for (std::size_t i = 0; i < from.size(); ++i)
+                for (std::size_t j = 0; j < to.size(); ++j) {
+                    const bool want = Occluders::blocked_by(room.faces, ids, from[i], to[j]);
+                    ASSERT_EQ(sight.blocked(i, j), want) << i << " " << j;
+                    blocked += want ? 1 : 0;
+                }
+        }
+    }
+    EXPECT_GT(blocked, 1000u);
+}
+
 TEST(Sight, ManyWorkersReadOneRoomAtOnce) {
     RoomSpec s = room_of(kL, 3.0);
     s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
