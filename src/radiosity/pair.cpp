@@ -121,8 +121,10 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
                 double fraction = -1.0;
                 if (m >= 2) {
                     // Each point is used once here: the plain test, without the per-point set-up.
-                    std::size_t seen = 0;
-                    for (std::size_t k = 0; k < m; ++k) {
+                    // One open and one hidden segment settle it (the full count follows), so the
+                    // rest of the diagonal is not needed then.
+                    std::size_t seen = 0, tested = 0;
+                    for (std::size_t k = 0; k < m && (seen == 0 || seen == tested); ++k, ++tested) {
                         const V3& a = ss[k];
                         const V3& b = ls[ls.size() - 1 - k];
                         seen += plan_open(a, b) && !room::Occluders::blocked_by(faces, cut, a, b) ? 1 : 0;
