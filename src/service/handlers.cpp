@@ -50,7 +50,8 @@ Response photometry_generic(std::string_view body) {
     return photometry_answer(w.take());
 }
 
-space::Result<results::compute::Computed> compute_blocking(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache) {
+space::Result<results::compute::Computed> compute_blocking(const space::SpaceRequest& request,
+                                                          radiosity::cache::GeometryCache& cache) {
     auto model = space::SpaceModel::from_request(request);
     if (!model) return base::Err{std::move(model).error()};
     return results::compute::compute_space(*model, cache);

@@ -40,11 +40,11 @@ inline constexpr std::string_view version = "0.1.0";
 /// the shared geometry cache (which it may fill). Returns the unrounded result with its hit flag,
 /// or the first input error. Runs on a blocking thread; may throw only on a fault.
 using SpaceWork = space::Result<results::compute::Computed> (*)(const space::SpaceRequest& request,
-                                                   radiosity::cache::GeometryCache& cache);
+                                                                radiosity::cache::GeometryCache& cache);
 
 /// The service's space work: `SpaceModel::from_request`, then `results::compute::compute_space`.
 [[nodiscard]] space::Result<results::compute::Computed> compute_blocking(const space::SpaceRequest& request,
-                                                            radiosity::cache::GeometryCache& cache);
+                                                                         radiosity::cache::GeometryCache& cache);
 
 /// The 200 answer of a computed space: the result rounded for output and written as compact JSON,
 /// with "content-type", "x-oreth-cache" by `cache_hit` and "server-timing" "oreth;dur={ms:.2}".
