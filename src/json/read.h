@@ -143,6 +143,10 @@ Status read_json(In& in, std::optional<T>& out);
 template <class T>
 Status read_json(In& in, std::vector<T>& out);
 
+/// Reads one value of type T from `in` by its `read_json`.
+template <class T>
+[[nodiscard]] Result<T> read_as(In& in);
+
 /// Reads `text` as exactly one value of type T (by its `read_json`) followed only by
 /// whitespace.
 template <class T>
@@ -209,6 +213,13 @@ Result<T> parse_with(std::string_view text, F&& read) {
     T v{};
     ORETH_JSON_TRY(read(in, v));
     ORETH_JSON_TRY(r.finish());
+    return v;
+}
+
+template <class T>
+Result<T> read_as(In& in) {
+    T v{};
+    ORETH_JSON_TRY(read_json(in, v));
     return v;
 }
 

@@ -29,7 +29,7 @@ struct Room final : Sight {
     std::vector<Strip> strips;                    ///< one cove strip per pocket, in pocket order
     std::vector<std::vector<geom::P2>> openings;  ///< the false ceiling's raised openings
     std::vector<Footprint> boxes;                 ///< blocking footprints: standing boxes, then fixed items
-    std::vector<Solid> solids;                    ///< the specification's solids
+    std::vector<Solid> solids;                    ///< the solids of the room input
     std::vector<std::uint64_t> key;               ///< the geometry key words
     double ceiling = 0.0;                         ///< ceiling height, metres
     double soffit = 0.0;                          ///< underside of the false ceiling (the ceiling without one), metres

@@ -65,15 +65,7 @@ bool settle_once(std::vector<Item>& items, const std::vector<FixedDto>& dtos, st
             if (a < b && same) {
                 const auto u = merge::combine(ia.outline, ib.outline, BoolOp::Union);
                 if (u) {
-                    std::size_t outer = 0;
-                    const geom::boolean::Ring* ring = nullptr;
-                    for (const auto& r : *u) {
-                        if (shape::area(r) > 0.0) {
-                            ++outer;
-                            ring = &r;
-                        }
-                    }
-                    if (outer == 1) {
+                    if (const geom::boolean::Ring* ring = merge::single_outer(*u)) {
                         notes.push_back(base::fill("{} and {} joined into one",
                                                    {name(dtos, count, ia.index), name(dtos, count, ib.index)}));
                         const Item& larger = area_a >= area_b ? ia : ib;

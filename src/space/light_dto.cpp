@@ -9,15 +9,9 @@ namespace oreth::space {
 namespace {
 
 using json::defaulted;
+using json::read_as;
 using json::RecordSpec;
 using json::UnionSpec;
-
-template <class T>
-json::Result<T> read_as(json::In& in) {
-    T v{};
-    ORETH_JSON_TRY(read_json(in, v));
-    return v;
-}
 
 using Shape = decltype(ShapeDto::value);
 using Photometry = decltype(PhotometryDto::value);

@@ -71,15 +71,8 @@ void join(std::vector<merge::Piece>& pieces, const std::vector<std::string>& lab
                     changed = true;
                     break;
                 }
-                std::size_t outer = 0;
-                const geom::boolean::Ring* ring = nullptr;
-                for (const auto& r : *u) {
-                    if (shape::area(r) > 0.0) {
-                        ++outer;
-                        ring = &r;
-                    }
-                }
-                if (outer != 1) continue;
+                const geom::boolean::Ring* ring = merge::single_outer(*u);
+                if (ring == nullptr) continue;
                 if (u->size() > 1) notes.push_back(labels[pieces[a].source] + ": encloses a patch of floor; taken as solid");
                 pieces[a].polygon = *ring;
                 pieces[a].source = std::min(pieces[a].source, pieces[b].source);

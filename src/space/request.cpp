@@ -7,14 +7,8 @@ namespace oreth::space {
 namespace {
 
 using json::defaulted;
+using json::read_as;
 using json::RecordSpec;
-
-template <class T>
-json::Result<T> read_as(json::In& in) {
-    T v{};
-    ORETH_JSON_TRY(read_json(in, v));
-    return v;
-}
 
 const RecordSpec<ReflectanceDto>& reflectance_spec() {
     static const auto spec = RecordSpec<ReflectanceDto>("ReflectanceDto")

@@ -7,15 +7,8 @@ namespace oreth::space {
 namespace {
 
 using json::defaulted;
+using json::read_as;
 using json::RecordSpec;
-
-/// Reads one value of type T by its `read_json`.
-template <class T>
-json::Result<T> read_as(json::In& in) {
-    T v{};
-    ORETH_JSON_TRY(read_json(in, v));
-    return v;
-}
 
 const RecordSpec<PointMm>& point_mm_spec() {
     static const auto spec = RecordSpec<PointMm>("PointMm", json::Unknown::skip)

@@ -34,6 +34,18 @@ int sign(double v) noexcept { return v > 1e-10 ? 1 : (v < -1e-10 ? -1 : 0); }
 
 }  // namespace
 
+const Ring* single_outer(const std::vector<Ring>& rings) noexcept {
+    std::size_t outer = 0;
+    const Ring* ring = nullptr;
+    for (const Ring& r : rings) {
+        if (shape::area(r) > 0.0) {
+            ++outer;
+            ring = &r;
+        }
+    }
+    return outer == 1 ? ring : nullptr;
+}
+
 Box box_of(std::span<const P2> poly) noexcept {
     Box b;
     for (const P2 p : poly) {

@@ -37,6 +37,10 @@ struct Box {
                                                                      std::span<const geom::P2> b,
                                                                      geom::boolean::BoolOp op);
 
+/// The only ring of positive area among `rings` (the one outer ring of a union), or null when
+/// there are none or several.
+[[nodiscard]] const geom::boolean::Ring* single_outer(const std::vector<geom::boolean::Ring>& rings) noexcept;
+
 /// The sum of the rings' shoelace areas (holes subtract); 0 when the operation failed.
 [[nodiscard]] double area_of(const std::optional<std::vector<geom::boolean::Ring>>& rings) noexcept;
 
