@@ -1,6 +1,7 @@
 #include "service/router.h"
 
 #include "service/handlers.h"
+#include "service/maps.h"
 
 namespace oreth::service {
 
@@ -61,6 +62,7 @@ Router router(AppState state) {
     Router r(std::move(state));
     r.get("/health", [](std::string_view) { return handlers::health(); });
     r.post_computing("/v1/oreth/space", handlers::oreth_space);
+    r.post_computing("/v1/oreth/maps", maps::oreth_maps);
     r.post("/v1/photometry/parse", handlers::photometry_parse);
     r.post("/v1/photometry/generic", handlers::photometry_generic);
     return r;

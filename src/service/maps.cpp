@@ -1,0 +1,93 @@
+#include "service/maps.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "base/format.h"
+#include "json/record.h"
+#include "json/writer.h"
+#include "service/compute_route.h"
+#include "space/model.h"
+
+namespace oreth::service::maps {
+
+namespace {
+
+const json::RecordSpec<SpaceMapsRequest>& request_spec() {
+    static const auto spec =
+        json::RecordSpec<SpaceMapsRequest>("SpaceMapsRequest")
+            .field("space", &SpaceMapsRequest::space)
+            .field_with("maps", json::defaulted, [](json::In& in, SpaceMapsRequest& out) -> json::Status {
+                oreth::maps::MapOptionsDto options;
+                ORETH_JSON_TRY(oreth::maps::read_json(in, options));
+                out.maps = options;
+                return json::ok();
+            });
+    return spec;
+}
+
+}  // namespace
+
+json::Status read_json(json::In& in, SpaceMapsRequest& out) { return request_spec().read(in, out); }
+
+json::Result<SpaceMapsRequest> read_maps_request(std::string_view text) {
+    return json::parse_with<SpaceMapsRequest>(text, [](json::In& in, SpaceMapsRequest& out) { return read_json(in, out); });
+}
+
+std::string maps_timing(double total_ms, double solve_ms, double maps_ms) {
+    return "oreth;dur=" + base::fixed(total_ms, 2) + ", solve;dur=" + base::fixed(solve_ms, 2) +
+           ", maps;dur=" + base::fixed(maps_ms, 2);
+}
+
+space::Result<oreth::maps::MapsComputed> run_blocking(const space::SpaceRequest& request,
+                                                      radiosity::cache::GeometryCache& cache,
+                                                      const oreth::maps::MapOptions& options,
+                                                      std::string_view prefix) {
+    auto model = space::SpaceModel::from_request(request);
+    if (!model) return base::Err{std::move(model).error()};
+    return oreth::maps::compute_maps(*model, cache, options, prefix);
+}
+
+boost::asio::awaitable<RunOutcome> run(Context ctx, space::SpaceRequest request, oreth::maps::MapOptions options,
+                                       std::string prefix) {
+    auto job = [request = std::move(request), options, cache = ctx.state.geometry_cache,
+                prefix = std::move(prefix)]() { return run_blocking(request, *cache, options, prefix); };
+    auto timed = co_await timed_blocking(ctx.blocking, std::move(job));
+    if (!timed) co_return RunOutcome(std::move(timed).error());
+    auto& outcome = timed.value().value;
+    if (!outcome) co_return RunOutcome(std::move(outcome).error());
+    oreth::maps::MapsComputed computed = std::move(outcome).value();
+    std::string timing = maps_timing(timed.value().ms, computed.solve_ms, computed.maps_ms);
+    co_return RunOutcome(MapsRun{std::move(computed), std::move(timing)});
+}
+
+Response maps_answer(oreth::maps::MapsComputed computed, std::string_view timing) {
+    const results::SpaceResult result = std::move(computed.result).rounded();
+    const oreth::maps::Maps maps = std::move(computed.maps).rounded();
+    json::Writer w(128);
+    w.begin_object().key("result");
+    result.serialize(w);
+    w.key("maps");
+    maps.serialize(w);
+    w.end_object();
+    return computed_response(w.take(), computed.cache_hit, timing);
+}
+
+boost::asio::awaitable<Response> oreth_maps(Context ctx, std::string body) {
+    auto request = read_maps_request(body);
+    if (!request) co_return ApiError::json(request.error()).into_response();
+    auto options = oreth::maps::MapOptions::from_dto(request->maps.value_or(oreth::maps::MapOptionsDto{}), "maps");
+    if (!options) co_return ApiError::from(std::move(options).error()).into_response();
+    RunOutcome out = co_await run(ctx, std::move(request->space), *options, "maps");
+    if (auto* e = std::get_if<ApiError>(&out)) co_return e->into_response();
+    if (auto* e = std::get_if<space::InputError>(&out)) co_return ApiError::from(std::move(*e)).into_response();
+    auto& done = std::get<MapsRun>(out);
+    try {
+        co_return maps_answer(std::move(done.computed), done.timing);
+    } catch (const std::exception& e) {
+        co_return ApiError::internal(e.what()).into_response();
+    }
+}
+
+}  // namespace oreth::service::maps
