@@ -341,5 +341,48 @@ TEST(SpaceRouteServed, ComputesALitRoomThenAnswersTheSameBytesFromTheCache) {
     EXPECT_EQ(hit.body(), miss.body());
 }
 
+TEST(SpaceRouteServed, GivesConcurrentMixedRequestsTheirOwnExactAnswers) {
+    LiveServer server;
+    const std::vector<std::string> bodies = {lit_room, bad_aperture, "ok", std::string(lit_room) + " {}", small_room};
+    // Each body's answer when sent alone (the lit room from the cache after its first time).
+    std::vector<std::pair<unsigned, std::string>> alone;
+    {
+        Client c(server.endpoint());
+        for (const std::string& b : bodies) {
+            const auto r = c.post("/v1/oreth/space", b);
+            alone.emplace_back(r.result_int(), r.body());
+        }
+    }
+    EXPECT_EQ(alone[0].first, 200u);
+    EXPECT_EQ(alone[1].first, 422u);
+    EXPECT_EQ(alone[2].first, 400u);
+    EXPECT_EQ(alone[3].first, 400u);
+    EXPECT_EQ(alone[4].first, 200u);
+
+    constexpr std::size_t clients = 20;
+    constexpr std::size_t rounds = 3;
+    std::vector<std::vector<std::pair<unsigned, std::string>>> got(clients);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                Client c(server.endpoint());
+                for (std::size_t k = 0; k < rounds; ++k) {
+                    const auto r = c.post("/v1/oreth/space", bodies[(i + k) % bodies.size()]);
+                    got[i].emplace_back(r.result_int(), r.body());
+                }
+            } catch (const std::exception&) {
+                // a missing answer shows as a short list below
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < clients; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got[i].size(), rounds);
+        for (std::size_t k = 0; k < rounds; ++k) EXPECT_EQ(got[i][k], alone[(i + k) % bodies.size()]);
+    }
+}
+
 }  // namespace
 }  // namespace oreth::service::handlers
