@@ -88,13 +88,8 @@ struct Occluders {
 /// not-a-number coordinates or an empty face never overlaps.
 [[nodiscard]] inline bool boxes_overlap(const geom::V3& amin, const geom::V3& amax, const geom::V3& bmin,
                                         const geom::V3& bmax) noexcept {
-    // Every comparison is made (no early exit): with boxes that overlap about half the time, one
-    // branch on the outcome costs less than a chain of unpredictable ones.
-    return static_cast<bool>(
-        static_cast<int>(amin.x < bmax.x - 1e-9) & static_cast<int>(bmin.x < amax.x - 1e-9) &
-        static_cast<int>(amin.y < bmax.y - 1e-9) & static_cast<int>(bmin.y < amax.y - 1e-9) &
-        static_cast<int>(amin.z < bmax.z - 1e-9) & static_cast<int>(bmin.z < amax.z - 1e-9) &
-        static_cast<int>(amin.x <= amax.x) & static_cast<int>(bmin.x <= bmax.x));
+    return amin.x < bmax.x - 1e-9 && bmin.x < amax.x - 1e-9 && amin.y < bmax.y - 1e-9 && bmin.y < amax.y - 1e-9 &&
+           amin.z < bmax.z - 1e-9 && bmin.z < amax.z - 1e-9 && amin.x <= amax.x && bmin.x <= bmax.x;
 }
 
 /// The occluder part of many sight tests at once: every segment from a point of one list to a
