@@ -15,6 +15,11 @@ std::atomic<std::size_t> g_news{0};
 }  // namespace
 
 // Counts every allocation of this test program, to show that evaluations allocate nothing.
+// AddressSanitizer owns the global allocation functions, so the sanitizer build skips the count.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORETH_COUNTS_ALLOCATIONS 0
+#else
+#define ORETH_COUNTS_ALLOCATIONS 1
 void* operator new(std::size_t n) {
     g_news.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -22,11 +27,13 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace oreth::direct {
 namespace {
 
 TEST(DirectLight, AllocatesNothingPerEvaluation) {
+    if (!ORETH_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     std::vector<double> g;
     for (int i = 0; i <= 36; ++i) g.push_back(5.0 * i);
     std::vector<double> v(g.size(), 1.0);
