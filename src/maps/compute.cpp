@@ -26,6 +26,8 @@ using room::FaceKind;
 // Samples per parallel task: enough sight tests to outweigh the task overhead.
 constexpr std::size_t kSampleGrain = 64;
 constexpr std::size_t kNoFace = std::numeric_limits<std::size_t>::max();
+// Margin of the run boxes over the emitter's samples and the texel points, m.
+constexpr double kSlack = 1e-6;
 
 double elapsed_ms(std::chrono::steady_clock::time_point start) {
     const auto d = std::chrono::steady_clock::now() - start;
@@ -65,8 +67,8 @@ std::vector<P2> mm(const std::vector<P2>& ring) {
     return out;
 }
 
-SurfaceMap surface(const space::SpaceModel& model, const radiosity::mesh::Mesh& patches,
-                   std::span<const double> exitance, double base, std::size_t index) {
+SurfaceMap surface(const space::SpaceModel& model, const indirect::Gatherer& gather, std::span<const double> exitance,
+                   double base, std::size_t index) {
     const room::Room& room = model.room;
     const room::Face& face = room.faces[index];
     SurfaceMap s;
@@ -101,7 +103,7 @@ SurfaceMap surface(const space::SpaceModel& model, const radiosity::mesh::Mesh& 
 
     const std::vector<Sample> samples = g.samples(face);
     std::vector<double> direct = face_direct(model, index, samples);
-    const std::vector<double> reflected = indirect::reflected(patches, room, index, g, exitance);
+    const std::vector<double> reflected = indirect::reflected(gather, index, g, exitance);
     const std::size_t n = std::min(direct.size(), reflected.size());
     s.initial.resize(n);
     for (std::size_t i = 0; i < n; ++i) s.initial[i] = direct[i] + reflected[i];
@@ -157,12 +159,35 @@ std::vector<double> face_direct(const space::SpaceModel& model, std::size_t inde
         const V3 hi{std::max(face.max.x, b.max.x), std::max(face.max.y, b.max.y), std::max(face.max.z, b.max.z)};
         room::Occluders::relevant(room.occluders, room.faces, lo, hi, index, kNoFace, ids[e]);
     }
-    std::vector<room::Restricted> sights;
-    sights.reserve(ne);
-    for (std::size_t e = 0; e < ne; ++e) sights.emplace_back(room.outline, room.faces, ids[e]);
-
     std::vector<double> out(samples.size());
     base::parallel_slices(samples.size(), kSampleGrain, [&](std::size_t begin, std::size_t end) {
+        // Only occluders whose boxes meet the box joining this run of samples and the emitter
+        // can block a ray between them; the rest are left out of the run's sight tests.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        V3 lo{inf, inf, inf};
+        V3 hi{-inf, -inf, -inf};
+        for (std::size_t i = begin; i < end; ++i) {
+            const V3 p = face.at(samples[i].u, samples[i].v);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        std::vector<std::vector<std::size_t>> run(ne);
+        std::vector<room::Restricted> sights;
+        sights.reserve(ne);
+        for (std::size_t e = 0; e < ne; ++e) {
+            if (active[e]) {
+                const direct::Box b = model.emitters[e].bounds();
+                const V3 a{std::min(lo.x, b.min.x) - kSlack, std::min(lo.y, b.min.y) - kSlack,
+                           std::min(lo.z, b.min.z) - kSlack};
+                const V3 c{std::max(hi.x, b.max.x) + kSlack, std::max(hi.y, b.max.y) + kSlack,
+                           std::max(hi.z, b.max.z) + kSlack};
+                for (const std::size_t id : ids[e]) {
+                    const room::Face& f = room.faces[id];
+                    if (room::boxes_overlap(f.min, f.max, a, c)) run[e].push_back(id);
+                }
+            }
+            sights.emplace_back(room.outline, room.faces, run[e]);
+        }
         for (std::size_t i = begin; i < end; ++i) {
             const V3 p = face.at(samples[i].u, samples[i].v);
             double sum = -0.0;
@@ -222,8 +247,9 @@ Maps build_maps(const space::SpaceModel& model, const radiosity::mesh::Mesh& pat
                 std::span<const double> exitance, double base) {
     Maps m;
     m.surfaces.reserve(model.room.faces.size());
+    const indirect::Gatherer gather(patches, model.room);
     for (std::size_t i = 0; i < model.room.faces.size(); ++i)
-        m.surfaces.push_back(surface(model, patches, exitance, base, i));
+        m.surfaces.push_back(surface(model, gather, exitance, base, i));
     m.lights.reserve(model.emitters.size());
     for (const direct::Emitter& e : model.emitters) m.lights.push_back(lens(e));
     m.texel_mm = base * 1000.0;

@@ -1,12 +1,20 @@
 #include "maps/indirect.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+
+#include "base/parallel.h"
+#include "radiosity/formfactor.h"
+#include "room/occlude.h"
 
 #include "geom/poly2.h"
 #include "radiosity/points.h"
 
 namespace oreth::maps::indirect {
+
+using geom::V3;
 
 namespace {
 
@@ -40,7 +48,174 @@ bool near_hole(const room::Face& face, P2 p) noexcept {
     return false;
 }
 
+V3 lower(V3 a, V3 b) noexcept { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+V3 upper(V3 a, V3 b) noexcept { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
+// One worker's buffers for a run of receivers.
+struct Scratch {
+    std::vector<V3> clip;
+    std::vector<std::size_t> begin;  // per patch, offset into `cands`; one more at the end
+    std::vector<std::uint32_t> cands;  // occluder positions that may matter for the run
+    std::vector<double> dp;          // the receiver's distance from every occluder plane
+    std::vector<std::uint32_t> live;
+};
+
+// The occluders, per patch, whose boxes meet the box joining the patch and the run's receivers:
+// every occluder relevant to one of those pairs is among them.
+void run_candidates(const radiosity::mesh::Mesh& mesh, const room::Room& room, V3 lo, V3 hi, Scratch& sc) {
+    const std::vector<std::size_t>& ids = room.occluders.ids;
+    sc.begin.clear();
+    sc.cands.clear();
+    for (const radiosity::patch::Patch& p : mesh.patches) {
+        sc.begin.push_back(sc.cands.size());
+        const V3 a = lower(p.min, lo);
+        const V3 b = upper(p.max, hi);
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (ids[k] == p.face) continue;
+            const room::Face& f = room.faces[ids[k]];
+            if (room::boxes_overlap(f.min, f.max, a, b)) sc.cands.push_back(static_cast<std::uint32_t>(k));
+        }
+    }
+    sc.begin.push_back(sc.cands.size());
+}
+
+// The receiver factor of one patch, as `radiosity::points::row` computes it.
+double factor(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& t, std::size_t j,
+              const radiosity::points::Receiver& rc, const V3& from, Scratch& sc) {
+    const radiosity::patch::Patch& p = mesh.patches[j];
+    const V3 x = rc.point;
+    const V3 n = rc.normal;
+    if (geom::dot(p.normal, x - p.centroid) <= 1e-9) return 0.0;
+    const V3 lo = lower(p.min, x);
+    const V3 hi = upper(p.max, x);
+    // The occluders relevant to this pair are the run's candidates whose boxes meet the pair's
+    // box; of those only the ones whose plane some sample ray crosses need testing.
+    bool any = false;
+    sc.live.clear();
+    if (room.occluders.any && room::boxes_overlap(room.occluders.min, room.occluders.max, lo, hi)) {
+        const std::vector<std::size_t>& ids = room.occluders.ids;
+        for (std::size_t c = sc.begin[j]; c < sc.begin[j + 1]; ++c) {
+            const std::uint32_t k = sc.cands[c];
+            const room::Face& f = room.faces[ids[k]];
+            if (!room::boxes_overlap(f.min, f.max, lo, hi)) continue;
+            any = true;
+            const double dp = sc.dp[k];
+            if ((dp >= 1e-9 && t.dmin[j * t.k + k] <= -1e-9) || (dp <= -1e-9 && t.dmax[j * t.k + k] >= 1e-9))
+                sc.live.push_back(k);
+        }
+    }
+    double phi = 0.0;
+    if (any) {
+        const std::vector<std::size_t>& ids = room.occluders.ids;
+        std::size_t seen = 0;
+        for (std::size_t s = 0; s < p.samples.size(); ++s) {
+            const V3& q = p.samples[s];
+            if (room::plan::outline_crossed(room.outline, from.x, from.y, q.x, q.y)) continue;
+            const V3 bmin{from.x < q.x ? from.x : q.x, from.y < q.y ? from.y : q.y, from.z < q.z ? from.z : q.z};
+            const V3 bmax{from.x < q.x ? q.x : from.x, from.y < q.y ? q.y : from.y, from.z < q.z ? q.z : from.z};
+            const double* dq = t.d.data() + (t.first[j] + s) * t.k;
+            bool blocked = false;
+            for (std::size_t i = 0; i < sc.live.size() && !blocked; ++i) {
+                const std::uint32_t k = sc.live[i];
+                const room::Face& f = room.faces[ids[k]];
+                const double dp = sc.dp[k];
+                blocked = ((dp >= 1e-9 && dq[k] <= -1e-9) || (dp <= -1e-9 && dq[k] >= 1e-9)) &&
+                          room::boxes_overlap(f.min, f.max, bmin, bmax) && f.contains_crossing(from, q, dp, dq[k]);
+            }
+            if (!blocked) ++seen;
+        }
+        phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
+    } else if (room.outline.convex) {
+        phi = 1.0;
+    } else {
+        const double px = x.x + 1e-4 * n.x;
+        const double py = x.y + 1e-4 * n.y;
+        const std::vector<geom::P2>& site = mesh.sites[p.site];
+        std::size_t open = 0;
+        for (const geom::P2& q : site)
+            if (!room::plan::outline_crossed(room.outline, px, py, q.x, q.y)) ++open;
+        phi = site.empty() ? 0.0 : static_cast<double>(open) / static_cast<double>(site.size());
+    }
+    if (!(phi > 0.0)) return 0.0;
+    double f = radiosity::formfactor::point_to_polygon(x, n, p.polygon, sc.clip);
+    for (const std::vector<V3>& hole : p.holes) f -= radiosity::formfactor::point_to_polygon(x, n, hole, sc.clip);
+    return phi * std::max(f, 0.0);
+}
+
+// Receivers handed to one task: neighbours on a texel grid, so that they share candidates.
+constexpr std::size_t kReceiverGrain = 8;
+
 }  // namespace
+
+Planes Planes::of(const radiosity::mesh::Mesh& mesh, const room::Room& room) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Planes t;
+    const std::vector<std::size_t>& ids = room.occluders.ids;
+    t.k = ids.size();
+    const std::size_t n = mesh.patches.size();
+    t.first.reserve(n + 1);
+    std::size_t rows = 0;
+    for (const radiosity::patch::Patch& p : mesh.patches) {
+        t.first.push_back(rows);
+        rows += p.samples.size();
+    }
+    t.first.push_back(rows);
+    t.d.resize(rows * t.k);
+    t.dmin.assign(n * t.k, inf);
+    t.dmax.assign(n * t.k, -inf);
+    base::parallel_for(n, [&](std::size_t j) {
+        const radiosity::patch::Patch& p = mesh.patches[j];
+        for (std::size_t s = 0; s < p.samples.size(); ++s) {
+            for (std::size_t k = 0; k < t.k; ++k) {
+                const room::Face& f = room.faces[ids[k]];
+                const double d = geom::dot(f.normal, p.samples[s] - f.origin);
+                t.d[(t.first[j] + s) * t.k + k] = d;
+                if (d < t.dmin[j * t.k + k]) t.dmin[j * t.k + k] = d;
+                if (d > t.dmax[j * t.k + k]) t.dmax[j * t.k + k] = d;
+            }
+        }
+    });
+    return t;
+}
+
+std::vector<double> reflected_at(const radiosity::mesh::Mesh& mesh, const room::Room& room,
+                                 std::span<const radiosity::points::Receiver> receivers, std::span<const double> x) {
+    if (receivers.empty()) return {};
+    return Gatherer(mesh, room).at(receivers, x);
+}
+
+std::vector<double> Gatherer::at(std::span<const radiosity::points::Receiver> receivers,
+                                 std::span<const double> x) const {
+    std::vector<double> out(receivers.size(), 0.0);
+    if (receivers.empty()) return out;
+    const Planes& t = planes;
+    const std::vector<std::size_t>& ids = room.occluders.ids;
+    const std::size_t m = std::min(mesh.patches.size(), x.size());
+    base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        V3 lo{inf, inf, inf};
+        V3 hi{-inf, -inf, -inf};
+        for (std::size_t r = b; r < e; ++r) {
+            lo = lower(lo, receivers[r].point);
+            hi = upper(hi, receivers[r].point);
+        }
+        Scratch sc;
+        run_candidates(mesh, room, lo, hi, sc);
+        sc.dp.resize(ids.size());
+        for (std::size_t r = b; r < e; ++r) {
+            const radiosity::points::Receiver& rc = receivers[r];
+            const V3 from = rc.point + rc.normal * 1e-6;
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                const room::Face& f = room.faces[ids[k]];
+                sc.dp[k] = geom::dot(f.normal, from - f.origin);
+            }
+            double s = 0.0;
+            for (std::size_t j = 0; j < m; ++j) s += factor(mesh, room, t, j, rc, from, sc) * x[j];
+            out[r] = s;
+        }
+    });
+    return out;
+}
 
 std::vector<double> interpolate(const TexelGrid& coarse, std::span<const double> values, const TexelGrid& fine) {
     std::vector<double> out;
@@ -63,8 +238,9 @@ std::vector<double> interpolate(const TexelGrid& coarse, std::span<const double>
     return out;
 }
 
-std::vector<double> reflected(const radiosity::mesh::Mesh& mesh, const room::Room& room, std::size_t face_index,
-                              const TexelGrid& fine, std::span<const double> exitance) {
+std::vector<double> reflected(const Gatherer& gather, std::size_t face_index, const TexelGrid& fine,
+                              std::span<const double> exitance) {
+    const room::Room& room = gather.room;
     const room::Face& face = room.faces[face_index];
     bool any = false;
     for (const double x : exitance) {
@@ -77,7 +253,7 @@ std::vector<double> reflected(const radiosity::mesh::Mesh& mesh, const room::Roo
 
     const TexelGrid coarse = TexelGrid::coarse(face, fine);
     const std::vector<P2> at = coarse.dilated(face);
-    const std::vector<double> gathered = radiosity::points::gather(mesh, room, receivers(face, at), exitance);
+    const std::vector<double> gathered = gather.at(receivers(face, at), exitance);
     std::vector<double> out = interpolate(coarse, gathered, fine);
 
     if (face.kind == room::FaceKind::Floor && !face.holes.empty()) {
@@ -91,7 +267,7 @@ std::vector<double> reflected(const radiosity::mesh::Mesh& mesh, const room::Roo
             }
         }
         if (!exact.empty()) {
-            const std::vector<double> v = radiosity::points::gather(mesh, room, receivers(face, exact_at), exitance);
+            const std::vector<double> v = gather.at(receivers(face, exact_at), exitance);
             for (std::size_t i = 0; i < exact.size() && i < v.size() && exact[i] < out.size(); ++i) out[exact[i]] = v[i];
         }
     }

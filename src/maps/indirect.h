@@ -5,9 +5,37 @@
 
 #include "maps/grid.h"
 #include "radiosity/mesh.h"
+#include "radiosity/points.h"
 #include "room/build.h"
 
 namespace oreth::maps::indirect {
+
+/// The signed distances of every patch sample from every occluder plane of a room, with their
+/// extremes per patch and occluder; made once per mesh and room and read by every gather.
+struct Planes {
+    std::size_t k = 0;               ///< number of occluders (the room's occluder ids, in order)
+    std::vector<std::size_t> first;  ///< per patch, its first sample row; one more at the end
+    std::vector<double> d;           ///< per sample row, k distances
+    std::vector<double> dmin;        ///< per patch, k smallest distances (NaN ignored)
+    std::vector<double> dmax;        ///< per patch, k largest
+
+    /// The distances for `mesh` (made from `room`'s faces), patches in parallel.
+    [[nodiscard]] static Planes of(const radiosity::mesh::Mesh& mesh, const room::Room& room);
+};
+
+/// What the gathers of one set of maps share: the mesh, the room and their planes. Borrows the
+/// mesh and room, which must outlive it.
+struct Gatherer {
+    const radiosity::mesh::Mesh& mesh;
+    const room::Room& room;
+    Planes planes;
+
+    Gatherer(const radiosity::mesh::Mesh& m, const room::Room& r) : mesh(m), room(r), planes(Planes::of(m, r)) {}
+
+    /// `reflected_at` over this mesh and room.
+    [[nodiscard]] std::vector<double> at(std::span<const radiosity::points::Receiver> receivers,
+                                         std::span<const double> x) const;
+};
 
 /// Reflected illuminance (lx) at every texel of `fine` on the face with index `face` of
 /// `room`: the patches' exitances `exitance` (reflectance × radiosity, mesh order) gathered on
@@ -15,9 +43,17 @@ namespace oreth::maps::indirect {
 /// texel centres; on the floor, texels whose dilated point lies within 0.3 m of a hole are
 /// gathered exactly instead. All zeros when every exitance is exactly 0 (NaN counts as not 0).
 /// Receivers are gathered in parallel; the values do not depend on the number of threads.
-[[nodiscard]] std::vector<double> reflected(const radiosity::mesh::Mesh& mesh, const room::Room& room,
-                                            std::size_t face, const TexelGrid& fine,
+[[nodiscard]] std::vector<double> reflected(const Gatherer& gather, std::size_t face, const TexelGrid& fine,
                                             std::span<const double> exitance);
+
+/// Reflected light at every receiver, Σ_j R_rj × x_j over the shorter of the patch list and
+/// `x`, with R the receiver factors of `radiosity::points::row`: bit for bit the values of
+/// `radiosity::points::gather`. Occluders are gathered once for the whole receiver set, and an
+/// occluder whose plane the patch's samples never pass on the far side of the receiver is not
+/// tested for that pair (it could not block any of the sample rays). Receivers run in parallel.
+[[nodiscard]] std::vector<double> reflected_at(const radiosity::mesh::Mesh& mesh, const room::Room& room,
+                                         std::span<const radiosity::points::Receiver> receivers,
+                                         std::span<const double> x);
 
 /// The coarse values `values` (one per texel of `coarse`, texel order) interpolated at every
 /// texel centre of `fine`: per axis a = (centre − coarse origin)/coarse cell − 0.5, clamped to

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 #include "photometry/table.h"
 #include "radiosity/mesh.h"
+#include "room/occlude.h"
 #include "space/model.h"
 #include "support/space_requests.h"
 
@@ -194,6 +196,46 @@ TEST(BuildMaps, FaceWithAnEmptyOutlineGetsNoTexels) {
     EXPECT_EQ(s.stats.initial.points, 0u);
     EXPECT_TRUE(std::isfinite(s.corner.x));
     EXPECT_TRUE(std::isfinite(s.texel.x));
+}
+
+// The direct sums as the rule states them: per emitter in front of the face, its occluders
+// between it and the face, the face itself left out, the whole list in every sight test.
+std::vector<double> direct_by_rule(const space::SpaceModel& m, std::size_t index, const std::vector<Sample>& samples) {
+    const room::Room& room = m.room;
+    const room::Face& face = room.faces[index];
+    std::vector<double> out;
+    for (const Sample& s : samples) {
+        const V3 p = face.at(s.u, s.v);
+        double sum = -0.0;
+        for (const direct::Emitter& e : m.emitters) {
+            if (!e.in_front(face.origin, face.normal)) continue;
+            const direct::Box b = e.bounds();
+            std::vector<std::size_t> ids;
+            room::Occluders::relevant(room.occluders, room.faces,
+                                      V3{std::min(face.min.x, b.min.x), std::min(face.min.y, b.min.y), std::min(face.min.z, b.min.z)},
+                                      V3{std::max(face.max.x, b.max.x), std::max(face.max.y, b.max.y), std::max(face.max.z, b.max.z)},
+                                      index, static_cast<std::size_t>(-1), ids);
+            sum += e.oreth(room::Restricted(room.outline, room.faces, ids), p, face.normal);
+        }
+        out.push_back(sum);
+    }
+    return out;
+}
+
+TEST(FaceDirect, MatchesTheRuleBitForBitAmongFurniture) {
+    space::SpaceModel m = lit_room(true, {test::box_mm(1000, 1000, 800, 600, 700), test::box_mm(3000, 2000, 600, 600, 1500)});
+    m.emitters.push_back(bulb(V3{0.8, 2.2, 2.5}, 700.0));
+    for (std::size_t i = 0; i < m.room.faces.size(); ++i) {
+        const room::Face& f = m.room.faces[i];
+        if (!grid::textured(f)) continue;
+        SCOPED_TRACE(i);
+        const std::vector<Sample> samples = TexelGrid::direct(f, 0.2).samples(f);
+        const std::vector<double> got = face_direct(m, i, samples);
+        const std::vector<double> want = direct_by_rule(m, i, samples);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << k;
+    }
 }
 
 TEST(Lens, RotationalTableGivesItsIntensityAtEachGamma) {

@@ -1,0 +1,88 @@
+#include "maps/indirect.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "radiosity/mesh.h"
+#include "radiosity/points.h"
+#include "space/model.h"
+#include "support/space_requests.h"
+
+namespace oreth::maps::indirect {
+namespace {
+
+using geom::V3;
+
+space::SpaceModel model_of(const space::SpaceRequest& r) {
+    auto m = space::SpaceModel::from_request(r);
+    EXPECT_TRUE(m.ok()) << (m.ok() ? "" : m.error().message);
+    return std::move(m).value();
+}
+
+// Receivers on a lattice over every face of the room, a little inside each face.
+std::vector<radiosity::points::Receiver> lattice(const room::Room& room) {
+    std::vector<radiosity::points::Receiver> out;
+    for (const room::Face& f : room.faces) {
+        if (f.outline.empty()) continue;
+        const TexelGrid g = TexelGrid::coarse(f, TexelGrid::direct(f, 0.3));
+        for (const P2& p : g.dilated(f)) out.push_back({f.at(p.x, p.y), f.normal});
+    }
+    return out;
+}
+
+void expect_same_as_row_gather(const space::SpaceModel& m) {
+    const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 0.6);
+    std::vector<double> x(mesh.patches.size());
+    for (std::size_t j = 0; j < x.size(); ++j) x[j] = 10.0 + static_cast<double>(j % 7);
+    const auto receivers = lattice(m.room);
+    ASSERT_GT(receivers.size(), 100u);
+    const std::vector<double> want = radiosity::points::gather(mesh, m.room, receivers, x);
+    const std::vector<double> got = indirect::reflected_at(mesh, m.room, receivers, x);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
+    }
+}
+
+TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitAmongFurniture) {
+    space::SpaceRequest r = test::office();
+    space::FurnitureDto f;
+    f.reflectance = 0.4;
+    f.items = {test::box_mm(1500, 1200, 1600, 800, 750), test::box_mm(4500, 2800, 1200, 700, 1100),
+               test::box_mm(3000, 2000, 400, 400, 1800)};
+    r.furniture = f;
+    expect_same_as_row_gather(model_of(r));
+}
+
+TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitInAnLShapedRoomWithAPillar) {
+    space::SpaceRequest r = test::office();
+    r.outline = {{0, 0}, {6000, 0}, {6000, 2000}, {2500, 2000}, {2500, 5000}, {0, 5000}};
+    r.obstacles = {test::obstacle_mm(test::rect_mm(1000, 3000, 1400, 3400))};
+    space::FurnitureDto f;
+    f.reflectance = 0.3;
+    f.items = {test::box_mm(4000, 1000, 1000, 600, 700)};
+    r.furniture = f;
+    expect_same_as_row_gather(model_of(r));
+}
+
+TEST(ReflectedAt, NoReceiversGiveNoValues) {
+    const space::SpaceModel m = model_of(test::office());
+    const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 1.0);
+    EXPECT_TRUE(indirect::reflected_at(mesh, m.room, {}, std::vector<double>(mesh.patches.size(), 1.0)).empty());
+}
+
+TEST(Interpolate, IsBilinearBetweenCoarseCentresAndHeldPastTheEnds) {
+    TexelGrid coarse{P2{0, 0}, P2{1, 1}, 2, 2};
+    TexelGrid fine{P2{0, 0}, P2{0.25, 1}, 8, 1};
+    const std::vector<double> v = interpolate(coarse, std::vector<double>{0.0, 4.0, 10.0, 14.0}, fine);
+    // u centres 0.125 … 1.875: a = u − 0.5; held below 0 and above 1; rows: one fine row at v = 0.5 (a = 0).
+    const std::vector<double> want{0.0, 0.0, 0.5, 1.5, 2.5, 3.5, 4.0, 4.0};
+    EXPECT_EQ(v, want);
+}
+
+}  // namespace
+}  // namespace oreth::maps::indirect
