@@ -108,7 +108,10 @@ double factor(const radiosity::mesh::Mesh& mesh, const room::Room& room, const P
     if (any) {
         const std::vector<std::size_t>& ids = room.occluders.ids;
         std::size_t seen = 0;
-        for (std::size_t s = 0; s < p.samples.size(); ++s) {
+        // Without an occluder to test and with a convex outline every sample ray is clear.
+        const std::size_t tested = sc.live.empty() && room.outline.convex ? 0 : p.samples.size();
+        if (tested == 0) seen = p.samples.size();
+        for (std::size_t s = 0; s < tested; ++s) {
             const V3& q = p.samples[s];
             if (room::plan::outline_crossed(room.outline, from.x, from.y, q.x, q.y)) continue;
             const V3 bmin{from.x < q.x ? from.x : q.x, from.y < q.y ? from.y : q.y, from.z < q.z ? from.z : q.z};
