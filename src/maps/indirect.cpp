@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <limits>
 
 #include "base/parallel.h"
@@ -35,10 +38,23 @@ Pick pick(double centre, double origin, double cell, std::uint64_t n) noexcept {
     return {lo, lo + 1, a - f};
 }
 
-std::vector<radiosity::points::Receiver> receivers(const room::Face& face, std::span<const P2> at) {
-    std::vector<radiosity::points::Receiver> out;
-    out.reserve(at.size());
-    for (const P2& p : at) out.push_back({face.at(p.x, p.y), face.normal});
+// Reflected light at the face points `at`. Texels inside a hole or past the outline are moved
+// onto its nearest boundary point, so many of them coincide: each distinct point is gathered
+// once and its value handed to every texel there.
+std::vector<double> gather_points(const Gatherer& gather, const room::Face& face, std::span<const P2> at,
+                                  std::span<const double> exitance) {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> seen;
+    std::vector<std::size_t> slot(at.size());
+    std::vector<radiosity::points::Receiver> distinct;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const auto key = std::make_pair(std::bit_cast<std::uint64_t>(at[i].x), std::bit_cast<std::uint64_t>(at[i].y));
+        const auto [it, fresh] = seen.try_emplace(key, distinct.size());
+        if (fresh) distinct.push_back({face.at(at[i].x, at[i].y), face.normal});
+        slot[i] = it->second;
+    }
+    const std::vector<double> values = gather.at(distinct, exitance);
+    std::vector<double> out(at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) out[i] = values[slot[i]];
     return out;
 }
 
@@ -256,7 +272,7 @@ std::vector<double> reflected(const Gatherer& gather, std::size_t face_index, co
 
     const TexelGrid coarse = TexelGrid::coarse(face, fine);
     const std::vector<P2> at = coarse.dilated(face);
-    const std::vector<double> gathered = gather.at(receivers(face, at), exitance);
+    const std::vector<double> gathered = gather_points(gather, face, at, exitance);
     std::vector<double> out = interpolate(coarse, gathered, fine);
 
     if (face.kind == room::FaceKind::Floor && !face.holes.empty()) {
@@ -270,7 +286,7 @@ std::vector<double> reflected(const Gatherer& gather, std::size_t face_index, co
             }
         }
         if (!exact.empty()) {
-            const std::vector<double> v = gather.at(receivers(face, exact_at), exitance);
+            const std::vector<double> v = gather_points(gather, face, exact_at, exitance);
             for (std::size_t i = 0; i < exact.size() && i < v.size() && exact[i] < out.size(); ++i) out[exact[i]] = v[i];
         }
     }

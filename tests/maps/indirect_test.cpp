@@ -69,6 +69,54 @@ TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitInAnLShapedRoomWithAPillar) {
     expect_same_as_row_gather(model_of(r));
 }
 
+// Reflected light on a face by the rule, every point gathered by the receiver rows themselves.
+std::vector<double> reflected_by_rule(const radiosity::mesh::Mesh& mesh, const room::Room& room, std::size_t index,
+                                      const TexelGrid& fine, const std::vector<double>& x) {
+    const room::Face& face = room.faces[index];
+    const auto receivers_at = [&](const std::vector<P2>& at) {
+        std::vector<radiosity::points::Receiver> out;
+        for (const P2& p : at) out.push_back({face.at(p.x, p.y), face.normal});
+        return out;
+    };
+    const TexelGrid coarse = TexelGrid::coarse(face, fine);
+    const std::vector<double> g = radiosity::points::gather(mesh, room, receivers_at(coarse.dilated(face)), x);
+    std::vector<double> out = interpolate(coarse, g, fine);
+    if (face.kind != room::FaceKind::Floor) return out;
+    const std::vector<P2> points = fine.dilated(face);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        bool near = false;
+        for (const auto& hole : face.holes) near = near || geom::boundary_distance(hole, points[i].x, points[i].y) < 0.3;
+        if (near) out[i] = radiosity::points::gather(mesh, room, receivers_at({points[i]}), x)[0];
+    }
+    return out;
+}
+
+TEST(Reflected, MatchesTheRuleOnAFloorWithADeskAndOnTheDesk) {
+    space::SpaceRequest r = test::office();
+    space::FurnitureDto f;
+    f.reflectance = 0.4;
+    f.items = {test::box_mm(2000, 1500, 1200, 600, 750)};
+    r.furniture = f;
+    const space::SpaceModel m = model_of(r);
+    const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 1.0);
+    std::vector<double> x(mesh.patches.size());
+    for (std::size_t j = 0; j < x.size(); ++j) x[j] = 5.0 + static_cast<double>(j % 5);
+    const Gatherer gather(mesh, m.room);
+    for (std::size_t i = 0; i < m.room.faces.size(); ++i) {
+        const room::Face& face = m.room.faces[i];
+        if (face.kind != room::FaceKind::Floor && face.kind != room::FaceKind::Furniture) continue;
+        SCOPED_TRACE(i);
+        const TexelGrid fine = TexelGrid::direct(face, 0.1);
+        const std::vector<double> got = reflected(gather, i, fine, x);
+        const std::vector<double> want = reflected_by_rule(mesh, m.room, i, fine, x);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << k;
+    }
+    EXPECT_EQ(reflected(gather, 0, TexelGrid::direct(m.room.faces[0], 0.1), std::vector<double>(x.size(), 0.0)),
+              std::vector<double>(TexelGrid::direct(m.room.faces[0], 0.1).size(), 0.0));
+}
+
 TEST(ReflectedAt, NoReceiversGiveNoValues) {
     const space::SpaceModel m = model_of(test::office());
     const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 1.0);
