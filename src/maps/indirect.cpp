@@ -144,16 +144,8 @@ double factor(const radiosity::mesh::Mesh& mesh, const room::Room& room, const P
             if (!blocked) ++seen;
         }
         phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
-    } else if (room.outline.convex) {
-        phi = 1.0;
     } else {
-        const double px = x.x + 1e-4 * n.x;
-        const double py = x.y + 1e-4 * n.y;
-        const std::vector<geom::P2>& site = mesh.sites[p.site];
-        std::size_t open = 0;
-        for (const geom::P2& q : site)
-            if (!room::plan::outline_crossed(room.outline, px, py, q.x, q.y)) ++open;
-        phi = site.empty() ? 0.0 : static_cast<double>(open) / static_cast<double>(site.size());
+        phi = radiosity::points::site_fraction(mesh, room, p, x, n);
     }
     if (!(phi > 0.0)) return 0.0;
     double f = radiosity::formfactor::point_to_polygon(x, n, p.polygon, sc.clip);

@@ -45,17 +45,8 @@ double factor(const mesh::Mesh& mesh, const room::Room& room, const Relevance& r
         for (const V3& s : p.samples)
             if (sight.visible(from, s)) ++seen;
         phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
-    } else if (room.outline.convex) {
-        phi = 1.0;
     } else {
-        const double px = x.x + 1e-4 * n.x;
-        const double py = x.y + 1e-4 * n.y;
-        const std::vector<geom::P2>& site = mesh.sites[p.site];
-        std::size_t open = 0;
-        for (const geom::P2& q : site)
-            if (!room::plan::outline_crossed(room.outline, px, py, q.x, q.y)) ++open;
-        // A site always has points in a mesh; an empty one hides the patch.
-        phi = site.empty() ? 0.0 : static_cast<double>(open) / static_cast<double>(site.size());
+        phi = site_fraction(mesh, room, p, x, n);
     }
     if (!(phi > 0.0)) return 0.0;
     double f = point_to_polygon(x, n, p.polygon, scratch.points);
@@ -73,6 +64,19 @@ void fill_row(const mesh::Mesh& mesh, const room::Room& room, const Relevance& r
 constexpr std::size_t kReceiverGrain = 4;
 
 }  // namespace
+
+double site_fraction(const mesh::Mesh& mesh, const room::Room& room, const patch::Patch& p, const V3& x,
+                     const V3& n) {
+    if (room.outline.convex) return 1.0;
+    const double px = x.x + 1e-4 * n.x;
+    const double py = x.y + 1e-4 * n.y;
+    const std::vector<geom::P2>& site = mesh.sites[p.site];
+    std::size_t open = 0;
+    for (const geom::P2& q : site)
+        if (!room::plan::outline_crossed(room.outline, px, py, q.x, q.y)) ++open;
+    // A site always has points in a mesh; an empty one hides the patch.
+    return site.empty() ? 0.0 : static_cast<double>(open) / static_cast<double>(site.size());
+}
 
 std::vector<double> row(const mesh::Mesh& mesh, const room::Room& room, const Receiver& receiver,
                         direct::Scratch& scratch) {

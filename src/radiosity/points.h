@@ -36,4 +36,10 @@ struct Receiver {
 [[nodiscard]] std::vector<double> gather(const mesh::Mesh& mesh, const room::Room& room,
                                          std::span<const Receiver> receivers, std::span<const double> x);
 
+/// The share of a patch's plan site that a receiver at `x` (normal `n`) sees past the room's
+/// outline, for a room without occluders: 1 in a convex room, else the open fraction of the
+/// site's points seen from 0.1 mm in front of the receiver; 0 for an empty site.
+[[nodiscard]] double site_fraction(const mesh::Mesh& mesh, const room::Room& room, const patch::Patch& p,
+                                   const geom::V3& x, const geom::V3& n);
+
 }  // namespace oreth::radiosity::points
