@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "photometry/file.h"
+#include "support/fixtures.h"
 #include "photometry/ies_header.h"
 
 namespace oreth::photometry {
@@ -19,13 +20,7 @@ namespace {
 
 using Kind = PhotometryErrorKind;
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(ORETH_TEST_DATA) + "/ies/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string fixture(const std::string& name) { return test::fixture_text("ies/" + name); }
 
 // A 2002 quadrant file, one value line per C-plane.
 const std::vector<std::string> base_lines{

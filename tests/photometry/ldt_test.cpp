@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "photometry/file.h"
+#include "support/fixtures.h"
 #include "photometry/ldt_planes.h"
 
 namespace oreth::photometry {
@@ -19,13 +20,7 @@ namespace {
 
 using Kind = PhotometryErrorKind;
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(ORETH_TEST_DATA) + "/ldt/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string fixture(const std::string& name) { return test::fixture_text("ldt/" + name); }
 
 // A bilateral (Isym 2) file with four C-planes and three gamma angles; its LORL matches.
 const std::vector<std::string> base_lines{

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "service/handlers.h"
+#include "support/live_server.h"
 
 namespace oreth::service {
 namespace {
@@ -58,30 +59,10 @@ Router test_router() {
     return r;
 }
 
-/// The server on 127.0.0.1 with an ephemeral port, served by two threads until the test ends.
-class LiveServer {
+/// The test router served on 127.0.0.1 at an ephemeral port.
+class LiveServer : public test::LiveServer {
 public:
-    explicit LiveServer(Limits limits = {}) : blocking_(2), io_(2) {
-        auto acceptor = listen(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-        if (!acceptor) throw std::runtime_error(acceptor.error().message());
-        endpoint_ = acceptor->local_endpoint();
-        server_ = std::make_unique<Server>(test_router(), blocking_, limits);
-        asio::co_spawn(io_, accept_loop(std::move(acceptor.value()), *server_), asio::detached);
-        for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
-    }
-    ~LiveServer() {
-        io_.stop();
-        for (auto& t : threads_) t.join();
-    }
-    [[nodiscard]] tcp::endpoint endpoint() const { return endpoint_; }
-
-private:
-    // Destroyed in reverse: the I/O context (and every connection task) before the server.
-    Blocking blocking_;
-    std::unique_ptr<Server> server_;
-    asio::io_context io_;
-    tcp::endpoint endpoint_;
-    std::vector<std::thread> threads_;
+    explicit LiveServer(Limits limits = {}) : test::LiveServer(test_router(), limits) {}
 };
 
 /// A blocking client connection with a receive timeout, so a faulty server fails the test.

@@ -22,6 +22,8 @@
 #include <boost/beast/http/string_body.hpp>
 #include <gtest/gtest.h>
 
+#include "support/live_server.h"
+
 #include "base/parallel.h"
 #include "json/writer.h"
 #include "service/serve.h"
@@ -232,33 +234,19 @@ TEST(SpaceExample, TheReferenceOfficeReadsAndValidates) {
 
 /// The service's router with the space route over the stand-in computation and over a faulting
 /// one, served on 127.0.0.1 at an ephemeral port by two threads until the test ends.
-class LiveServer {
+class LiveServer : public test::LiveServer {
 public:
-    LiveServer() : blocking_(2), io_(2) {
+    LiveServer() : test::LiveServer(routes()) {}
+
+private:
+    static Router routes() {
         Router r = router(AppState::make_default());
         r.post_computing("/stand-in/space",
                          [](Context ctx, std::string body) { return space_route(ctx, std::move(body), cached_stand_in); });
         r.post_computing("/faulting/space",
                          [](Context ctx, std::string body) { return space_route(ctx, std::move(body), faulting); });
-        auto acceptor = listen(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-        if (!acceptor) throw std::runtime_error(acceptor.error().message());
-        endpoint_ = acceptor->local_endpoint();
-        server_ = std::make_unique<Server>(std::move(r), blocking_);
-        asio::co_spawn(io_, accept_loop(std::move(acceptor.value()), *server_), asio::detached);
-        for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
+        return r;
     }
-    ~LiveServer() {
-        io_.stop();
-        for (auto& t : threads_) t.join();
-    }
-    [[nodiscard]] tcp::endpoint endpoint() const { return endpoint_; }
-
-private:
-    Blocking blocking_;
-    std::unique_ptr<Server> server_;
-    asio::io_context io_;
-    tcp::endpoint endpoint_;
-    std::vector<std::thread> threads_;
 };
 
 /// A blocking client with a receive timeout, so a server that never answers fails the test.
