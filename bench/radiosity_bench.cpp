@@ -8,6 +8,7 @@
 
 #include <tbb/task_arena.h>
 
+#include "radiosity/balance.h"
 #include "radiosity/matrix.h"
 #include "radiosity/mesh.h"
 #include "support/radiosity_rooms.h"
@@ -84,11 +85,39 @@ void BM_FormFactors(benchmark::State& state, const room::Room& (*room)(), std::s
     report(state, c);
 }
 
+// Balancing alone, over the reciprocal exchanges of the room (the furnished room runs all 200
+// sweeps); each pass starts from a fresh copy of the unbalanced matrix.
+void BM_Balance(benchmark::State& state, const room::Room& (*room)(), std::size_t target) {
+    const Case c = make(room(), target);
+    const std::size_t n = c.mesh.patches.size();
+    std::vector<double> a;
+    for (const radiosity::patch::Patch& p : c.mesh.patches) a.push_back(p.area);
+    // The reciprocal exchanges G_ij = (A_i F_ij + A_j F_ji) / 2 of the raw rows.
+    radiosity::matrix::RawRows f = radiosity::matrix::raw_rows(c.mesh, *c.room);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const double g = (a[i] * f.values[i * n + j] + a[j] * f.values[j * n + i]) * 0.5;
+            f.values[i * n + j] = g;
+            f.values[j * n + i] = g;
+        }
+    tbb::task_arena arena(static_cast<int>(state.range(0)));
+    std::vector<double> g;
+    std::size_t sweeps = 0;
+    for (auto _ : state) {
+        g = f.values;
+        arena.execute([&] { sweeps = radiosity::balance::balance(g, n, a).count; });
+        benchmark::DoNotOptimize(g.data());
+    }
+    state.counters["sweeps"] = static_cast<double>(sweeps);
+}
+
 BENCHMARK_CAPTURE(BM_RawRowsOneWorker, empty_2000, empty_room, 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawRowsOneWorker, furnished_l_2000, furnished_l, 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormFactors, empty_2000, empty_room, 2000)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_FormFactors, furnished_l_2000, furnished_l, 2000)
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Balance, furnished_l_2000, furnished_l, 2000)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_FormFactors, empty_5000, empty_room, 5000)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
