@@ -7,6 +7,8 @@
 
 #include <sys/resource.h>
 
+#include <tbb/global_control.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,8 +32,10 @@ double peak_mb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The argument is the number of workers.
 void Cold(benchmark::State& state) {
     const space::SpaceModel& m = reference();
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
     std::size_t patches = 0;
     for (auto _ : state) {
         radiosity::cache::GeometryCache cache;
@@ -43,10 +47,11 @@ void Cold(benchmark::State& state) {
     state.counters["patches"] = static_cast<double>(patches);
     state.counters["receivers"] = static_cast<double>(results::points::points(m)->receivers.size());
 }
-BENCHMARK(Cold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Cold)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CacheHit(benchmark::State& state) {
     const space::SpaceModel& m = reference();
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
     radiosity::cache::GeometryCache cache;
     (void)results::compute::compute_space(m, cache);
     for (auto _ : state) {
@@ -55,12 +60,13 @@ void CacheHit(benchmark::State& state) {
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(CacheHit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CacheHit)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The radiosity geometry of the reference office alone (mesh, form factors, receiver factors):
 // the part of a cold computation that the cache saves.
 void GeometryOnly(benchmark::State& state) {
     const space::SpaceModel& m = reference();
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
     const auto p = results::points::points(m);
     const double s = results::compute::patch_size(m.room.outline, m.room.ceiling, m.settings.patch);
     for (auto _ : state) {
@@ -68,7 +74,7 @@ void GeometryOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(g);
     }
 }
-BENCHMARK(GeometryOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GeometryOnly)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BigRoom(benchmark::State& state) {
     // 20 x 12 m at 390 mm patches: close to the 5000-patch limit
