@@ -28,35 +28,144 @@ double point_factor(const V3& x, const V3& n, const Patch& l, std::vector<V3>& c
     return std::max(f, 0.0);
 }
 
-/// The least and greatest signed distance n·(x − o) over the box [lo, hi] grown by `grow`.
-struct Span {
-    double lo, hi;
-};
-Span plane_span(const V3& n, const V3& o, const V3& lo, const V3& hi, double grow) noexcept {
-    const V3 c = (lo + hi) * 0.5;
-    const V3 h = (hi - lo) * 0.5;
-    const double d = geom::dot(n, c - o);
-    const double r = std::fabs(n.x) * (h.x + grow) + std::fabs(n.y) * (h.y + grow) + std::fabs(n.z) * (h.z + grow);
-    return Span{d - r, d + r};
-}
-
 /// Keeps in `cut` the occluders of `ids` that could be crossed by a segment from a point near s
 /// to a point near l. A face is crossed only by a segment whose ends lie strictly on opposite
 /// sides of its plane, so a face with both patches' boxes (grown well past the 1e-6 m sample
 /// offsets) wholly on one side of it blocks none of the segments tested for the pair.
 void cut_between(const std::vector<room::Face>& faces, const std::vector<std::size_t>& ids, const Patch& s,
                  const Patch& l, std::vector<std::size_t>& cut) {
-    constexpr double grow = 1e-5;
-    constexpr double margin = 1e-10;
     cut.clear();
     for (const std::size_t id : ids) {
         const room::Face& f = faces[id];
-        const Span a = plane_span(f.normal, f.origin, s.min, s.max, grow);
-        const Span b = plane_span(f.normal, f.origin, l.min, l.max, grow);
-        const bool front = a.lo > margin && b.lo > margin;
-        const bool back = a.hi < -margin && b.hi < -margin;
+        const visibility::BoxSide a = visibility::box_side(f, s.min, s.max);
+        const visibility::BoxSide b = visibility::box_side(f, l.min, l.max);
+        const bool front = a.front && b.front;
+        const bool back = a.back && b.back;
         if (!(front || back)) cut.push_back(id);
     }
+}
+
+/// The occluder tests of a pair through the plain scan and `room::SegmentSight`, over the
+/// occluders in `scratch.cut`.
+class PlainTests {
+public:
+    PlainTests(const std::vector<room::Face>& faces, const Patch& s, const Patch& l, Scratch& scratch)
+        : faces_(faces), s_(s), l_(l), scratch_(scratch) {}
+
+    /// Sample a of s to sample b of l, each pair of points tested once.
+    bool once(std::size_t a, std::size_t b) const noexcept {
+        return room::Occluders::blocked_by(faces_, scratch_.cut, s_.samples[a], l_.samples[b]);
+    }
+    void grid() { scratch_.sight.reset(faces_, scratch_.cut, s_.samples, l_.samples); }
+    /// Sample a of s to sample b of l, after `grid`.
+    bool in_grid(std::size_t a, std::size_t b) const noexcept { return scratch_.sight.blocked(a, b); }
+    void starts() { scratch_.sight.reset(faces_, scratch_.cut, scratch_.starts, l_.samples); }
+    /// scratch.starts[a] to sample b of l, after `starts`.
+    bool from_start(std::size_t a, std::size_t b) const noexcept { return scratch_.sight.blocked(a, b); }
+
+private:
+    const std::vector<room::Face>& faces_;
+    const Patch& s_;
+    const Patch& l_;
+    Scratch& scratch_;
+};
+
+/// The same tests through the mesh's side table, over the occluders of the mask `cut`.
+class TableTests {
+public:
+    TableTests(const visibility::OccluderSides& table, const Patch& s, std::size_t si, const Patch& l, std::size_t li,
+               std::uint64_t cut, Scratch& scratch)
+        : table_(table), s_(s), l_(l), si_(si), li_(li), cut_(cut), scratch_(scratch) {}
+
+    bool once(std::size_t a, std::size_t b) const noexcept { return in_grid(a, b); }
+    void grid() {}
+    bool in_grid(std::size_t a, std::size_t b) const noexcept {
+        return table_.blocked(s_.samples[a], table_.sample(si_, a), table_.distances(si_, a), l_.samples[b],
+                              table_.sample(li_, b), table_.distances(li_, b), cut_);
+    }
+    void starts() {
+        const std::vector<V3>& xs = scratch_.starts;
+        const std::size_t m = table_.occluders();
+        scratch_.start_sides.resize(xs.size());
+        scratch_.start_distances.resize(xs.size() * m);
+        for (std::size_t a = 0; a < xs.size(); ++a)
+            table_.point(xs[a], cut_, scratch_.start_sides[a], scratch_.start_distances.data() + a * m);
+    }
+    bool from_start(std::size_t a, std::size_t b) const noexcept {
+        return table_.blocked(scratch_.starts[a], scratch_.start_sides[a],
+                              scratch_.start_distances.data() + a * table_.occluders(), l_.samples[b],
+                              table_.sample(li_, b), table_.distances(li_, b), cut_);
+    }
+
+private:
+    const visibility::OccluderSides& table_;
+    const Patch& s_;
+    const Patch& l_;
+    std::size_t si_, li_;
+    std::uint64_t cut_;
+    Scratch& scratch_;
+};
+
+/// The light exchange g of a pair with occluders to test (before the factor A_s): the point
+/// factors of the samples `xs` of s weighted by the fraction of sight segments that are open.
+template <class Tests>
+double sighted(const Context& ctx, const Patch& s, const Patch& l, Scratch& scratch, Tests tests) {
+    const std::vector<V3>& xs = scratch.points;
+    const double count = static_cast<double>(xs.size());
+    const visibility::PlanWalls& walls = ctx.walls;
+    const auto plan_open = [&](const V3& p, const V3& q) { return !walls.crossed(p.x, p.y, q.x, q.y); };
+    const std::vector<V3>& ss = s.samples;
+    const std::vector<V3>& ls = l.samples;
+    if (xs.size() == 1) {
+        const double f = point_factor(xs[0], s.normal, l, scratch.clip);
+        if (!(f > 0.0)) return 0.0;
+        const std::size_t m = std::min(ss.size(), ls.size());
+        double fraction = -1.0;
+        if (m >= 2) {
+            // Each point is used once here: the plain test, without the per-point set-up.
+            // One open and one hidden segment settle it (the full count follows), so the
+            // rest of the diagonal is not needed then.
+            std::size_t seen = 0, tested = 0;
+            for (std::size_t k = 0; k < m && (seen == 0 || seen == tested); ++k, ++tested) {
+                const std::size_t b = ls.size() - 1 - k;
+                seen += plan_open(ss[k], ls[b]) && !tests.once(k, b) ? 1 : 0;
+            }
+            if (seen == 0) fraction = 0.0;
+            else if (seen == m) fraction = 1.0;
+        }
+        if (fraction < 0.0) {
+            tests.grid();
+            std::size_t seen = 0;
+            for (std::size_t a = 0; a < ss.size(); ++a)
+                for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(ss[a], ls[b]) && !tests.in_grid(a, b) ? 1 : 0;
+            fraction = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(ss.size() * ls.size(), 1));
+        }
+        return f * fraction;
+    }
+    // The point factors first, then the sight tests from the samples that see l at all,
+    // summed in sample order as one pass would.
+    std::vector<double>& fs = scratch.factors;
+    std::vector<V3>& starts = scratch.starts;
+    fs.clear();
+    starts.clear();
+    for (const V3& x : xs) {
+        const double f = point_factor(x, s.normal, l, scratch.clip);
+        fs.push_back(f);
+        if (f > 0.0) starts.push_back(x + s.normal * 1e-6);
+    }
+    tests.starts();
+    double sum = 0.0;
+    const double lcount = static_cast<double>(std::max<std::size_t>(ls.size(), 1));
+    std::size_t a = 0;
+    for (const double f : fs) {
+        if (!(f > 0.0)) continue;
+        const V3& xo = starts[a];
+        std::size_t seen = 0;
+        for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(xo, ls[b]) && !tests.from_start(a, b) ? 1 : 0;
+        sum += f * (static_cast<double>(seen) / lcount);
+        ++a;
+    }
+    return sum / count;
 }
 
 }  // namespace
@@ -79,13 +188,25 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
     const bool j_smaller = pj.area < pi.area;
     const Patch& s = j_smaller ? pj : pi;
     const Patch& l = j_smaller ? pi : pj;
+    const std::size_t si = j_smaller ? j : i;
+    const std::size_t li = j_smaller ? i : j;
 
-    const V3 lo{std::fmin(pi.min.x, pj.min.x), std::fmin(pi.min.y, pj.min.y), std::fmin(pi.min.z, pj.min.z)};
-    const V3 hi{std::fmax(pi.max.x, pj.max.x), std::fmax(pi.max.y, pj.max.y), std::fmax(pi.max.z, pj.max.z)};
-    ctx.occluders.relevant(lo, hi, s.face, l.face, scratch.ids);
+    const visibility::OccluderSides* table = &ctx.sides;
+    const bool by_table = table->covers(i) && table->covers(j);
+    std::uint64_t relevant = 0;
+    bool occluded = false;
+    if (by_table) {
+        relevant = table->relevant(i, j);
+        occluded = relevant != 0;
+    } else {
+        const V3 lo{std::fmin(pi.min.x, pj.min.x), std::fmin(pi.min.y, pj.min.y), std::fmin(pi.min.z, pj.min.z)};
+        const V3 hi{std::fmax(pi.max.x, pj.max.x), std::fmax(pi.max.y, pj.max.y), std::fmax(pi.max.z, pj.max.z)};
+        ctx.occluders.relevant(lo, hi, s.face, l.face, scratch.ids);
+        occluded = !scratch.ids.empty();
+    }
 
     double phi0 = 1.0;
-    if (scratch.ids.empty() && ctx.table != nullptr) {
+    if (!occluded && ctx.table != nullptr) {
         phi0 = ctx.table->values[s.site * ctx.table->n + l.site];
         if (!(phi0 > 0.0)) return 0.0;
     }
@@ -96,79 +217,19 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
     const room::Face& sface = ctx.room.faces[s.face];
     patch::samples(s, nu, nv, sface, scratch.points);
     const std::vector<V3>& xs = scratch.points;
-    const double count = static_cast<double>(xs.size());
 
     double g = 0.0;
-    if (scratch.ids.empty()) {
+    if (!occluded) {
         double sum = 0.0;
         for (const V3& x : xs) sum += point_factor(x, s.normal, l, scratch.clip);
-        g = phi0 * sum / count;
-    } else {
+        g = phi0 * sum / static_cast<double>(xs.size());
+    } else if (by_table) {
         // Sight past the relevant occluders; those that cannot lie between the patches are left
         // out, which changes no answer.
+        g = sighted(ctx, s, l, scratch, TableTests(*table, s, si, l, li, table->between(si, li, relevant), scratch));
+    } else {
         cut_between(ctx.room.faces, scratch.ids, s, l, scratch.cut);
-        const std::vector<room::Face>& faces = ctx.room.faces;
-        const std::vector<std::size_t>& cut = scratch.cut;
-        const visibility::PlanWalls& walls = ctx.walls;
-        const auto plan_open = [&](const V3& p, const V3& q) { return !walls.crossed(p.x, p.y, q.x, q.y); };
-        room::SegmentSight& sight = scratch.sight;
-        const std::vector<V3>& ss = s.samples;
-        const std::vector<V3>& ls = l.samples;
-        if (xs.size() == 1) {
-            const double f = point_factor(xs[0], s.normal, l, scratch.clip);
-            if (f > 0.0) {
-                const std::size_t m = std::min(ss.size(), ls.size());
-                double fraction = -1.0;
-                if (m >= 2) {
-                    // Each point is used once here: the plain test, without the per-point set-up.
-                    // One open and one hidden segment settle it (the full count follows), so the
-                    // rest of the diagonal is not needed then.
-                    std::size_t seen = 0, tested = 0;
-                    for (std::size_t k = 0; k < m && (seen == 0 || seen == tested); ++k, ++tested) {
-                        const V3& a = ss[k];
-                        const V3& b = ls[ls.size() - 1 - k];
-                        seen += plan_open(a, b) && !room::Occluders::blocked_by(faces, cut, a, b) ? 1 : 0;
-                    }
-                    if (seen == 0) fraction = 0.0;
-                    else if (seen == m) fraction = 1.0;
-                }
-                if (fraction < 0.0) {
-                    sight.reset(faces, cut, ss, ls);
-                    std::size_t seen = 0;
-                    for (std::size_t a = 0; a < ss.size(); ++a)
-                        for (std::size_t b = 0; b < ls.size(); ++b)
-                            seen += plan_open(ss[a], ls[b]) && !sight.blocked(a, b) ? 1 : 0;
-                    fraction = static_cast<double>(seen) /
-                               static_cast<double>(std::max<std::size_t>(ss.size() * ls.size(), 1));
-                }
-                g = f * fraction;
-            }
-        } else {
-            // The point factors first, then the sight tests from the samples that see l at all,
-            // summed in sample order as one pass would.
-            std::vector<double>& fs = scratch.factors;
-            std::vector<V3>& starts = scratch.starts;
-            fs.clear();
-            starts.clear();
-            for (const V3& x : xs) {
-                const double f = point_factor(x, s.normal, l, scratch.clip);
-                fs.push_back(f);
-                if (f > 0.0) starts.push_back(x + s.normal * 1e-6);
-            }
-            sight.reset(faces, cut, starts, ls);
-            double sum = 0.0;
-            const double lcount = static_cast<double>(std::max<std::size_t>(ls.size(), 1));
-            std::size_t a = 0;
-            for (const double f : fs) {
-                if (!(f > 0.0)) continue;
-                const V3& xo = starts[a];
-                std::size_t seen = 0;
-                for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(xo, ls[b]) && !sight.blocked(a, b) ? 1 : 0;
-                sum += f * (static_cast<double>(seen) / lcount);
-                ++a;
-            }
-            g = sum / count;
-        }
+        g = sighted(ctx, s, l, scratch, PlainTests(ctx.room.faces, s, l, scratch));
     }
     return g > 0.0 ? g * s.area : 0.0;
 }

@@ -22,17 +22,27 @@ struct Scratch {
     std::vector<V3> starts;        ///< the sample points that sight tests start from
     std::vector<double> factors;   ///< the point factor of each sample point
     room::SegmentSight sight;      ///< the occluder tests between the pair's points
+    std::vector<visibility::OccluderSides::Point> start_sides;  ///< the sides of `starts`
+    std::vector<double> start_distances;  ///< their distances to the occluders' planes
 };
 
 /// What the pair factor reads: the mesh, the room it was made from, the room's plan site table
 /// (null for a convex outline), an index over the room's occluders and the plan walls of the
-/// outline for this mesh. All borrowed, read-only.
+/// outline for this mesh, all borrowed, read-only; and the sides of the mesh's patches against
+/// the room's occluders, worked out when the context is made. Pairs that table covers are tested
+/// through it, the others through the index; both give the same answers.
 struct Context {
+    Context(const mesh::Mesh& mesh, const room::Room& room, const visibility::SiteTable* table,
+            const visibility::OccluderIndex& occluders, const visibility::PlanWalls& walls)
+        : mesh(mesh), room(room), table(table), occluders(occluders), walls(walls),
+          sides(room.occluders, room.faces, mesh) {}
+
     const mesh::Mesh& mesh;
     const room::Room& room;
     const visibility::SiteTable* table;
     const visibility::OccluderIndex& occluders;
     const visibility::PlanWalls& walls;  ///< the outline's plan test for this mesh's points
+    const visibility::OccluderSides sides;
 };
 
 /// The light exchange G = g·A_s of patches i < j (m², the same in both directions; 0 when the

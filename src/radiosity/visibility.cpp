@@ -180,4 +180,98 @@ void OccluderIndex::relevant(const V3& lo, const V3& hi, std::size_t skip1, std:
     std::sort(out.begin(), out.end());
 }
 
+BoxSide box_side(const room::Face& face, const V3& lo, const V3& hi) noexcept {
+    constexpr double grow = 1e-5;
+    constexpr double margin = 1e-10;
+    const V3& n = face.normal;
+    const V3 c = (lo + hi) * 0.5;
+    const V3 h = (hi - lo) * 0.5;
+    const double d = geom::dot(n, c - face.origin);
+    const double r = std::fabs(n.x) * (h.x + grow) + std::fabs(n.y) * (h.y + grow) + std::fabs(n.z) * (h.z + grow);
+    return BoxSide{d - r > margin, d + r < -margin};
+}
+
+namespace {
+
+bool finite_box(const V3& lo, const V3& hi) noexcept {
+    return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(lo.z) && std::isfinite(hi.x) &&
+           std::isfinite(hi.y) && std::isfinite(hi.z) && lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+}
+
+}  // namespace
+
+OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room::Face>& faces,
+                             const mesh::Mesh& mesh)
+    : faces_(&faces) {
+    const std::vector<patch::Patch>& patches = mesh.patches;
+    sound_.assign(patches.size(), 0);
+    if (occ.ids.size() > max_occluders) return;
+    count_ = occ.ids.size();
+    face_ = occ.ids;
+    for (std::size_t k = 0; k < count_; ++k)
+        valid_ |= static_cast<std::uint64_t>(faces[face_[k]].min.x <= faces[face_[k]].max.x) << k;
+    boxes_.resize(patches.size());
+    first_.resize(patches.size() + 1);
+    std::size_t points = 0;
+    for (std::size_t p = 0; p < patches.size(); ++p) {
+        first_[p] = points;
+        points += patches[p].samples.size();
+    }
+    first_[patches.size()] = points;
+    points_.resize(points);
+    dist_.resize(points * count_);
+    const std::uint64_t all = count_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count_) - 1;
+    for (std::size_t p = 0; p < patches.size(); ++p) {
+        const patch::Patch& pa = patches[p];
+        // Over a finite box the union box of two patches splits per patch: min(a, b) < c when
+        // a < c or b < c, and max(a, b) − 1e-9 is the larger of a − 1e-9 and b − 1e-9.
+        sound_[p] = finite_box(pa.min, pa.max) ? 1 : 0;
+        PatchBox& b = boxes_[p];
+        for (std::size_t k = 0; k < count_; ++k) {
+            const room::Face& f = faces[face_[k]];
+            const auto bit = [k](bool c) { return static_cast<std::uint64_t>(c) << k; };
+            b.above[0] |= bit(f.min.x < pa.max.x - 1e-9);
+            b.above[1] |= bit(f.min.y < pa.max.y - 1e-9);
+            b.above[2] |= bit(f.min.z < pa.max.z - 1e-9);
+            b.below[0] |= bit(pa.min.x < f.max.x - 1e-9);
+            b.below[1] |= bit(pa.min.y < f.max.y - 1e-9);
+            b.below[2] |= bit(pa.min.z < f.max.z - 1e-9);
+            const BoxSide side = box_side(f, pa.min, pa.max);
+            b.front |= bit(side.front);
+            b.back |= bit(side.back);
+            b.self |= bit(face_[k] == pa.face);
+        }
+        for (std::size_t k = 0; k < pa.samples.size(); ++k)
+            point(pa.samples[k], all, points_[first_[p] + k], dist_.data() + (first_[p] + k) * count_);
+    }
+}
+
+void OccluderSides::point(const V3& x, std::uint64_t ids, Point& out, double* dist) const noexcept {
+    out = Point{};
+    // A point with a not-a-number coordinate gives a segment box that overlaps nothing; it is
+    // left on neither side of any plane, so that no segment from it is tested.
+    if (std::isnan(x.x) || std::isnan(x.y) || std::isnan(x.z)) return;
+    const std::vector<room::Face>& faces = *faces_;
+    const V3 lowered{x.x - 1e-9, x.y - 1e-9, x.z - 1e-9};
+    while (ids != 0) {
+        const int k = std::countr_zero(ids);
+        ids &= ids - 1;
+        const room::Face& f = faces[face_[static_cast<std::size_t>(k)]];
+        // The distance exactly as `Face::crossed_by` works it out.
+        const double d = geom::dot(f.normal, x - f.origin);
+        dist[k] = d;
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        const auto set = [bit](bool c) { return c ? bit : std::uint64_t{0}; };
+        out.front |= set(d >= 1e-9);
+        out.back |= set(d <= -1e-9);
+        // The box test of a segment splits over its ends as the union box of two patches does.
+        out.above[0] |= set(f.min.x < lowered.x);
+        out.above[1] |= set(f.min.y < lowered.y);
+        out.above[2] |= set(f.min.z < lowered.z);
+        out.below[0] |= set(x.x < f.max.x - 1e-9);
+        out.below[1] |= set(x.y < f.max.y - 1e-9);
+        out.below[2] |= set(x.z < f.max.z - 1e-9);
+    }
+}
+
 }  // namespace oreth::radiosity::visibility

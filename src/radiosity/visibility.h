@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -90,6 +92,109 @@ private:
     std::vector<std::size_t> order_;   ///< indexed occluder face numbers, grouped by leaf
     std::vector<std::size_t> loose_;   ///< occluders whose boxes cannot be indexed (empty, NaN)
     std::vector<Node> nodes_;
+};
+
+/// Where the box [lo, hi], grown by 1e-5 m (well past the 1e-6 m sample offsets), lies against
+/// the plane of `face`: wholly more than 1e-10 m in front of it, or wholly that far behind it.
+struct BoxSide {
+    bool front = false;
+    bool back = false;
+};
+[[nodiscard]] BoxSide box_side(const room::Face& face, const V3& lo, const V3& hi) noexcept;
+
+/// Where the patches of a mesh, and their sample points, lie against the occluders of a room,
+/// worked out once for the mesh so that the pair loop tests an occluder with a few bit
+/// operations. One bit per occluder, in the room's order (bit k is the k-th occluder), so at
+/// most 64 occluders; a room with more is not covered, nor is a patch whose box is not finite.
+/// The sets and answers are those of `OccluderIndex::relevant`, of the pair's cut between the two
+/// patches' planes and of `room::Occluders::blocked_by`. Borrows the faces and the mesh; never
+/// changes after it is built, so any number of threads may read it at once.
+class OccluderSides {
+public:
+    /// Where one point lies against each occluder.
+    struct Point {
+        std::uint64_t front = 0;   ///< at least 1e-9 m in front of the plane
+        std::uint64_t back = 0;    ///< at least 1e-9 m behind it
+        std::uint64_t above[3]{};  ///< face min < coordinate − 1e-9, per axis
+        std::uint64_t below[3]{};  ///< coordinate < face max − 1e-9, per axis
+    };
+
+    /// Most occluders a table can hold.
+    static constexpr std::size_t max_occluders = 64;
+
+    /// Works out the sides of every patch of `mesh` and of each of its `samples` against the
+    /// occluders `occ` of `faces`. Both must outlive the table.
+    OccluderSides(const room::Occluders& occ, const std::vector<room::Face>& faces, const mesh::Mesh& mesh);
+
+    /// True when the table answers for patch p.
+    [[nodiscard]] bool covers(std::size_t p) const noexcept { return p < sound_.size() && sound_[p] != 0; }
+
+    /// The occluders other than the faces of patches i and j whose boxes overlap the box of
+    /// both patches by more than 1e-9 m on every axis: `OccluderIndex::relevant` on that box.
+    /// Both patches must be covered.
+    [[nodiscard]] std::uint64_t relevant(std::size_t i, std::size_t j) const noexcept {
+        const PatchBox& a = boxes_[i];
+        const PatchBox& b = boxes_[j];
+        std::uint64_t m = valid_ & ~(a.self | b.self);
+        for (int k = 0; k < 3; ++k) m &= (a.above[k] | b.above[k]) & (a.below[k] | b.below[k]);
+        return m;
+    }
+
+    /// Those of `ids` whose plane may run between patches s and l: each patch's box grown by
+    /// 1e-5 m lies more than 1e-10 m on one side of the plane, and the two are not on the same side.
+    [[nodiscard]] std::uint64_t between(std::size_t s, std::size_t l, std::uint64_t ids) const noexcept {
+        const PatchBox& a = boxes_[s];
+        const PatchBox& b = boxes_[l];
+        return ids & ~((a.front & b.front) | (a.back & b.back));
+    }
+
+    /// The sides of sample k of patch p, and its signed distance to each occluder's plane.
+    [[nodiscard]] const Point& sample(std::size_t p, std::size_t k) const noexcept { return points_[first_[p] + k]; }
+    [[nodiscard]] const double* distances(std::size_t p, std::size_t k) const noexcept {
+        return dist_.data() + (first_[p] + k) * count_;
+    }
+
+    /// The sides of any point x against the occluders of `ids`, and its distances to their planes
+    /// (written to dist[k] for each bit k of `ids`, which must hold `occluders()` entries).
+    void point(const V3& x, std::uint64_t ids, Point& out, double* dist) const noexcept;
+
+    /// True when one of the occluders `ids` blocks the segment p–q, given both ends' sides and
+    /// distances for at least those occluders: `room::Occluders::blocked_by` on those faces.
+    [[nodiscard]] bool blocked(const V3& p, const Point& a, const double* da, const V3& q, const Point& b,
+                               const double* db, std::uint64_t ids) const noexcept {
+        // Only a face whose plane the segment straddles and whose box its box overlaps can block it.
+        std::uint64_t cand = ((a.front & b.back) | (a.back & b.front)) & ids & valid_;
+        for (int k = 0; k < 3; ++k) cand &= (a.above[k] | b.above[k]) & (a.below[k] | b.below[k]);
+        while (cand != 0) {
+            const int k = std::countr_zero(cand);
+            cand &= cand - 1;
+            if ((*faces_)[face_[k]].contains_crossing(p, q, da[k], db[k])) return true;
+        }
+        return false;
+    }
+
+    /// Number of occluders (bits in use).
+    [[nodiscard]] std::size_t occluders() const noexcept { return count_; }
+
+private:
+    /// Where one patch's box lies against each occluder.
+    struct PatchBox {
+        std::uint64_t above[3]{};  ///< face min < patch max − 1e-9, per axis
+        std::uint64_t below[3]{};  ///< patch min < face max − 1e-9, per axis
+        std::uint64_t front = 0;   ///< the grown box lies wholly in front of the plane
+        std::uint64_t back = 0;    ///< wholly behind it
+        std::uint64_t self = 0;    ///< the patch's own face, when it is an occluder
+    };
+
+    const std::vector<room::Face>* faces_;
+    std::size_t count_ = 0;
+    std::vector<std::size_t> face_;  ///< face number of each bit
+    std::uint64_t valid_ = 0;        ///< occluders whose box is not empty or not-a-number
+    std::vector<PatchBox> boxes_;
+    std::vector<char> sound_;
+    std::vector<std::size_t> first_;  ///< first point of each patch's samples
+    std::vector<Point> points_;
+    std::vector<double> dist_;        ///< point-major, `count_` per point
 };
 
 }  // namespace oreth::radiosity::visibility

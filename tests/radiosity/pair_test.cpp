@@ -81,6 +81,23 @@ double reference(const mesh::Mesh& m, const room::Room& r, const visibility::Sit
     return g > 0 ? g * s.area : 0.0;
 }
 
+// Compares every pair of the mesh with the plain rule, bit for bit; returns the number of pairs
+// that exchange light.
+std::size_t expect_every_pair_plain(const room::Room& r, const mesh::Mesh& m, const visibility::SiteTable* plain,
+                                    const Context& ctx) {
+    Scratch s;
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < m.patches.size(); ++i)
+        for (std::size_t j = i + 1; j < m.patches.size(); ++j) {
+            const double want = reference(m, r, plain, i, j);
+            const double got = exchange(ctx, i, j, s);
+            EXPECT_EQ(got, want) << i << " " << j;
+            if (got != want) return nonzero;
+            nonzero += want > 0;
+        }
+    return nonzero;
+}
+
 TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInAFurnishedLShapedRoom) {
     room::RoomSpec spec = test::room_of(test::l_plan(), 2.8);
     spec.boxes.push_back(test::box(0, 3.0, 0.5, 4.0, 1.5, 0.0, 0.75));
@@ -99,15 +116,29 @@ TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInAFurnishedLShapedRoom) {
     EXPECT_EQ(plain->values, pruned->values);
     const visibility::OccluderIndex index(r);
     const Context ctx{m, r, &*pruned, index, walls};
-    Scratch s;
-    std::size_t nonzero = 0;
-    for (std::size_t i = 0; i < m.patches.size(); ++i)
-        for (std::size_t j = i + 1; j < m.patches.size(); ++j) {
-            const double want = reference(m, r, &*plain, i, j);
-            ASSERT_EQ(exchange(ctx, i, j, s), want) << i << " " << j;
-            nonzero += want > 0;
-        }
-    EXPECT_GT(nonzero, 1000u);
+    // Every pair goes through the mesh's side table here.
+    for (std::size_t p = 0; p < m.patches.size(); ++p) ASSERT_TRUE(ctx.sides.covers(p)) << p;
+    EXPECT_GT(expect_every_pair_plain(r, m, &*plain, ctx), 1000u);
+}
+
+TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInARoomWithMoreOccludersThanTheSideTableHolds) {
+    room::RoomSpec spec = test::room_of(test::l_plan(), 2.8);
+    for (std::size_t k = 0; k < 14; ++k) {
+        const double x = 2.3 + 0.5 * static_cast<double>(k % 7), y = 0.2 + 0.9 * static_cast<double>(k / 7);
+        spec.boxes.push_back(test::box(k, x, y, x + 0.3, y + 0.5, 0.0, 0.4 + 0.1 * static_cast<double>(k % 3)));
+    }
+    spec.solids.push_back(test::solid(test::rect(0.8, 3.5, 1.1, 3.8)));
+    const room::Room r = test::build_room(spec);
+    ASSERT_GT(r.occluders.ids.size(), visibility::OccluderSides::max_occluders);
+    const mesh::Mesh m = mesh::mesh_faces(r.faces, 0.8);
+    const visibility::PlanWalls walls(r.outline, m);
+    const auto plain = visibility::site_visibility(r.outline, m.sites);
+    const auto pruned = visibility::site_visibility(r.outline, m.sites, walls);
+    ASSERT_TRUE(plain && pruned);
+    const visibility::OccluderIndex index(r);
+    const Context ctx{m, r, &*pruned, index, walls};
+    EXPECT_FALSE(ctx.sides.covers(0));
+    EXPECT_GT(expect_every_pair_plain(r, m, &*plain, ctx), 1000u);
 }
 
 }  // namespace

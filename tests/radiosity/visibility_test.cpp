@@ -1,5 +1,7 @@
 #include "radiosity/visibility.h"
 
+#include <bit>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -63,6 +65,62 @@ TEST(OccluderIndex, ARoomWithoutOccludersFindsNothing) {
     std::vector<std::size_t> out{1, 2};
     index.relevant(V3{0, 0, 0}, V3{4, 3, 3}, 0, 0, out);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(OccluderSides, GivesTheIndexsOccludersForEveryPairOfPatches) {
+    room::RoomSpec s = test::room_of(test::l_plan(), 2.8);
+    s.boxes.push_back(test::box(0, 3.0, 0.5, 4.0, 1.5, 0.0, 0.75));
+    s.boxes.push_back(test::box(1, 0.4, 3.0, 1.2, 3.6, 0.7, 0.75));
+    s.boxes.push_back(test::box(2, 4.5, 0.2, 5.5, 0.6, 0.0, 2.0));
+    s.solids.push_back(test::solid(test::rect(1.3, 0.4, 1.6, 0.7)));
+    const room::Room r = test::build_room(s);
+    ASSERT_FALSE(r.faces.empty());
+    const mesh::Mesh m = mesh::mesh_faces(r.faces, 0.6);
+    const OccluderIndex index(r);
+    const OccluderSides sides(r.occluders, r.faces, m);
+    ASSERT_EQ(sides.occluders(), r.occluders.ids.size());
+    std::vector<std::size_t> want, got;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < m.patches.size(); ++i) {
+        ASSERT_TRUE(sides.covers(i));
+        const patch::Patch& a = m.patches[i];
+        for (std::size_t j = i + 1; j < m.patches.size(); ++j) {
+            const patch::Patch& b = m.patches[j];
+            const V3 lo{std::fmin(a.min.x, b.min.x), std::fmin(a.min.y, b.min.y), std::fmin(a.min.z, b.min.z)};
+            const V3 hi{std::fmax(a.max.x, b.max.x), std::fmax(a.max.y, b.max.y), std::fmax(a.max.z, b.max.z)};
+            index.relevant(lo, hi, a.face, b.face, want);
+            got.clear();
+            for (std::uint64_t bits = sides.relevant(i, j); bits != 0; bits &= bits - 1)
+                got.push_back(r.occluders.ids[static_cast<std::size_t>(std::countr_zero(bits))]);
+            ASSERT_EQ(got, want) << i << " " << j;
+            found += want.size();
+        }
+    }
+    EXPECT_GT(found, 1000u);
+}
+
+TEST(OccluderSides, LeavesOutAPatchWithoutAFiniteBoxAndARoomWithTooManyOccluders) {
+    room::RoomSpec s = test::room_of(test::rect(0, 0, 8, 6), 3.0);
+    s.boxes.push_back(test::box(0, 3.0, 2.5, 4.0, 3.5, 0.0, 0.75));
+    room::Room r = test::build_room(s);
+    mesh::Mesh m = mesh::mesh_faces(r.faces, 1.0);
+    ASSERT_GT(m.patches.size(), 2u);
+    m.patches[1].max.y = NAN;
+    const OccluderSides sides(r.occluders, r.faces, m);
+    EXPECT_TRUE(sides.covers(0));
+    EXPECT_FALSE(sides.covers(1));
+    EXPECT_FALSE(sides.covers(m.patches.size()));
+
+    room::RoomSpec crowded = test::room_of(test::rect(0, 0, 8, 6), 3.0);
+    for (std::size_t k = 0; k < 14; ++k) {
+        const double x = 0.5 + static_cast<double>(k % 7), y = 1.0 + 2.0 * static_cast<double>(k / 7);
+        crowded.boxes.push_back(test::box(k, x, y, x + 0.5, y + 0.5, 0.0, 0.75));
+    }
+    const room::Room rc = test::build_room(crowded);
+    ASSERT_GT(rc.occluders.ids.size(), OccluderSides::max_occluders);
+    const mesh::Mesh mc = mesh::mesh_faces(rc.faces, 1.0);
+    const OccluderSides none(rc.occluders, rc.faces, mc);
+    for (std::size_t p = 0; p < mc.patches.size(); ++p) ASSERT_FALSE(none.covers(p)) << p;
 }
 
 }  // namespace
