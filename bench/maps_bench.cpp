@@ -116,7 +116,7 @@ void DirectOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(DirectOnly)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DirectOnly)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

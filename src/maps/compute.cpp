@@ -246,10 +246,12 @@ LensInfo lens(const direct::Emitter& emitter) {
 Maps build_maps(const space::SpaceModel& model, const radiosity::mesh::Mesh& patches,
                 std::span<const double> exitance, double base) {
     Maps m;
-    m.surfaces.reserve(model.room.faces.size());
     const indirect::Gatherer gather(patches, model.room);
-    for (std::size_t i = 0; i < model.room.faces.size(); ++i)
-        m.surfaces.push_back(surface(model, gather, exitance, base, i));
+    // Faces run side by side as well as within: many are small, and their serial steps would
+    // otherwise leave the workers idle.
+    m.surfaces.resize(model.room.faces.size());
+    base::parallel_for(model.room.faces.size(),
+                       [&](std::size_t i) { m.surfaces[i] = surface(model, gather, exitance, base, i); });
     m.lights.reserve(model.emitters.size());
     for (const direct::Emitter& e : model.emitters) m.lights.push_back(lens(e));
     m.texel_mm = base * 1000.0;

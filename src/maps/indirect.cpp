@@ -153,6 +153,101 @@ double factor(const radiosity::mesh::Mesh& mesh, const room::Room& room, const P
     return phi * std::max(f, 0.0);
 }
 
+// False when every corner of the patch's polygon and holes lies within 1e-12 m of the receiver's
+// plane or behind it: each point-to-polygon factor of the patch is then 0, and so is its
+// receiver factor whatever the sight tests find.
+bool faces_receiver(const radiosity::patch::Patch& p, const V3& x, const V3& n) noexcept {
+    for (const V3& v : p.polygon)
+        if (geom::dot(n, v - x) > 1e-12) return true;
+    for (const std::vector<V3>& hole : p.holes)
+        for (const V3& v : hole)
+            if (geom::dot(n, v - x) > 1e-12) return true;
+    return false;
+}
+
+bool finite(const V3& v) noexcept { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+double axis(const V3& v, int a) noexcept { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+// Where one receiver lies against each occluder: the receiver's half of the box and plane tests.
+struct Reach {
+    std::uint64_t x_above[3]{};   // occluder min < receiver point − 1e-9, per axis
+    std::uint64_t x_below[3]{};   // receiver point < occluder max − 1e-9
+    std::uint64_t at_above[3]{};  // the same for the point the sample rays leave from
+    std::uint64_t at_below[3]{};
+    std::uint64_t front = 0;      // that point at least 1e-9 m in front of the occluder's plane
+    std::uint64_t back = 0;       // at least 1e-9 m behind it
+};
+
+Reach reach(const Sides& sides, const V3& x, const V3& from, std::span<const double> dp) noexcept {
+    Reach r;
+    for (std::size_t k = 0; k < sides.lo.size(); ++k) {
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        for (int a = 0; a < 3; ++a) {
+            const double lo = axis(sides.lo[k], a);
+            const double hi = axis(sides.hi_less[k], a);
+            if (lo < axis(x, a) - 1e-9) r.x_above[a] |= bit;
+            if (axis(x, a) < hi) r.x_below[a] |= bit;
+            if (lo < axis(from, a) - 1e-9) r.at_above[a] |= bit;
+            if (axis(from, a) < hi) r.at_below[a] |= bit;
+        }
+        if (dp[k] >= 1e-9) r.front |= bit;
+        if (dp[k] <= -1e-9) r.back |= bit;
+    }
+    return r;
+}
+
+// `factor` through the bits of `Sides` for a receiver whose points are finite. A box overlap
+// test of `room::boxes_overlap` on finite boxes splits per axis into an either-or over the two
+// ends, since max(a, b) − c rounds to max(a − c, b − c) and min(a, b) < c means a < c or b < c;
+// so the occluders whose boxes meet the pair's box, and those whose boxes meet a sample ray's
+// box, come out of a few word operations. What is left is tested as `factor` tests it.
+double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& t,
+                       const Sides& sides, const Reach& r, std::size_t j, const radiosity::points::Receiver& rc,
+                       const V3& from, Scratch& sc) {
+    const radiosity::patch::Patch& p = mesh.patches[j];
+    const V3 x = rc.point;
+    const V3 n = rc.normal;
+    if (geom::dot(p.normal, x - p.centroid) <= 1e-9) return 0.0;
+    if (!faces_receiver(p, x, n)) return 0.0;
+    const std::uint64_t* w = sides.patch.data() + j * Sides::kPatch;
+    const std::uint64_t cand = sides.valid & ~w[0] & (w[1] | r.x_above[0]) & (w[2] | r.x_above[1]) &
+                               (w[3] | r.x_above[2]) & (w[4] | r.x_below[0]) & (w[5] | r.x_below[1]) &
+                               (w[6] | r.x_below[2]);
+    double phi = 0.0;
+    if (cand != 0) {
+        const std::uint64_t live = cand & ((r.front & w[7]) | (r.back & w[8]));
+        const std::vector<std::size_t>& ids = room.occluders.ids;
+        std::size_t seen = 0;
+        const std::size_t tested = live == 0 && room.outline.convex ? 0 : p.samples.size();
+        if (tested == 0) seen = p.samples.size();
+        for (std::size_t s = 0; s < tested; ++s) {
+            const V3& q = p.samples[s];
+            if (room::plan::outline_crossed(room.outline, from.x, from.y, q.x, q.y)) continue;
+            const std::size_t row = t.first[j] + s;
+            const std::uint64_t* b = sides.row.data() + row * Sides::kRow;
+            std::uint64_t m = live & ((r.front & b[1]) | (r.back & b[0])) & (r.at_above[0] | b[2]) &
+                              (r.at_above[1] | b[3]) & (r.at_above[2] | b[4]) & (r.at_below[0] | b[5]) &
+                              (r.at_below[1] | b[6]) & (r.at_below[2] | b[7]);
+            const double* dq = t.d.data() + row * t.k;
+            bool blocked = false;
+            while (m != 0 && !blocked) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(m));
+                m &= m - 1;
+                blocked = room.faces[ids[k]].contains_crossing(from, q, sc.dp[k], dq[k]);
+            }
+            if (!blocked) ++seen;
+        }
+        phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
+    } else {
+        phi = radiosity::points::site_fraction(mesh, room, p, x, n);
+    }
+    if (!(phi > 0.0)) return 0.0;
+    double f = radiosity::formfactor::point_to_polygon(x, n, p.polygon, sc.clip);
+    for (const std::vector<V3>& hole : p.holes) f -= radiosity::formfactor::point_to_polygon(x, n, hole, sc.clip);
+    return phi * std::max(f, 0.0);
+}
+
 // Receivers handed to one task: neighbours on a texel grid, so that they share candidates.
 constexpr std::size_t kReceiverGrain = 8;
 
@@ -189,6 +284,54 @@ Planes Planes::of(const radiosity::mesh::Mesh& mesh, const room::Room& room) {
     return t;
 }
 
+Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& t) {
+    Sides out;
+    const std::vector<std::size_t>& ids = room.occluders.ids;
+    if (ids.size() > 64) return out;
+    for (const radiosity::patch::Patch& p : mesh.patches) {
+        if (!finite(p.min) || !finite(p.max)) return out;
+        for (const V3& q : p.samples)
+            if (!finite(q)) return out;
+    }
+    out.usable = true;
+    const std::size_t nk = ids.size();
+    for (std::size_t k = 0; k < nk; ++k) {
+        const room::Face& f = room.faces[ids[k]];
+        out.lo.push_back(f.min);
+        out.hi_less.push_back({f.max.x - 1e-9, f.max.y - 1e-9, f.max.z - 1e-9});
+        if (f.min.x <= f.max.x) out.valid |= std::uint64_t{1} << k;
+    }
+    const std::size_t n = mesh.patches.size();
+    out.patch.assign(n * kPatch, 0);
+    out.row.assign(t.first.back() * kRow, 0);
+    base::parallel_for(n, [&](std::size_t j) {
+        const radiosity::patch::Patch& p = mesh.patches[j];
+        std::uint64_t* w = out.patch.data() + j * kPatch;
+        for (std::size_t k = 0; k < nk; ++k) {
+            const std::uint64_t bit = std::uint64_t{1} << k;
+            if (ids[k] == p.face) w[0] |= bit;
+            for (int a = 0; a < 3; ++a) {
+                if (axis(out.lo[k], a) < axis(p.max, a) - 1e-9) w[1 + a] |= bit;
+                if (axis(p.min, a) < axis(out.hi_less[k], a)) w[4 + a] |= bit;
+            }
+            if (t.dmin[j * t.k + k] <= -1e-9) w[7] |= bit;
+            if (t.dmax[j * t.k + k] >= 1e-9) w[8] |= bit;
+            for (std::size_t s = 0; s < p.samples.size(); ++s) {
+                const std::size_t row = t.first[j] + s;
+                std::uint64_t* b = out.row.data() + row * kRow;
+                const double d = t.d[row * t.k + k];
+                if (d >= 1e-9) b[0] |= bit;
+                if (d <= -1e-9) b[1] |= bit;
+                for (int a = 0; a < 3; ++a) {
+                    if (axis(out.lo[k], a) < axis(p.samples[s], a) - 1e-9) b[2 + a] |= bit;
+                    if (axis(p.samples[s], a) < axis(out.hi_less[k], a)) b[5 + a] |= bit;
+                }
+            }
+        }
+    });
+    return out;
+}
+
 std::vector<double> reflected_at(const radiosity::mesh::Mesh& mesh, const room::Room& room,
                                  std::span<const radiosity::points::Receiver> receivers, std::span<const double> x) {
     if (receivers.empty()) return {};
@@ -211,7 +354,7 @@ std::vector<double> Gatherer::at(std::span<const radiosity::points::Receiver> re
             hi = upper(hi, receivers[r].point);
         }
         Scratch sc;
-        run_candidates(mesh, room, lo, hi, sc);
+        bool prepared = false;
         sc.dp.resize(ids.size());
         for (std::size_t r = b; r < e; ++r) {
             const radiosity::points::Receiver& rc = receivers[r];
@@ -221,7 +364,15 @@ std::vector<double> Gatherer::at(std::span<const radiosity::points::Receiver> re
                 sc.dp[k] = geom::dot(f.normal, from - f.origin);
             }
             double s = 0.0;
-            for (std::size_t j = 0; j < m; ++j) s += factor(mesh, room, t, j, rc, from, sc) * x[j];
+            if (sides.usable && finite(rc.point) && finite(from)) {
+                const Reach near = reach(sides, rc.point, from, sc.dp);
+                for (std::size_t j = 0; j < m; ++j)
+                    s += factor_by_sides(mesh, room, t, sides, near, j, rc, from, sc) * x[j];
+            } else {
+                if (!prepared) run_candidates(mesh, room, lo, hi, sc);
+                prepared = true;
+                for (std::size_t j = 0; j < m; ++j) s += factor(mesh, room, t, j, rc, from, sc) * x[j];
+            }
             out[r] = s;
         }
     });

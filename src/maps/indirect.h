@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "room/build.h"
 
 namespace oreth::maps::indirect {
+
+using geom::V3;
 
 /// The signed distances of every patch sample from every occluder plane of a room, with their
 /// extremes per patch and occluder; made once per mesh and room and read by every gather.
@@ -23,14 +26,40 @@ struct Planes {
     [[nodiscard]] static Planes of(const radiosity::mesh::Mesh& mesh, const room::Room& room);
 };
 
+/// Where every patch and every patch sample lies against each occluder of a room, one bit per
+/// occluder: the parts of the box and plane tests of a receiver-patch pair that depend on the
+/// patch alone. Only made (`usable`) for at most 64 occluders over a mesh whose boxes and samples
+/// are finite; the gathers fall back to the plain tests otherwise.
+struct Sides {
+    bool usable = false;
+    std::uint64_t valid = 0;  ///< occluders whose box passes the x-order check of `room::boxes_overlap`
+    std::vector<V3> lo;       ///< per occluder, its box's lower corner
+    std::vector<V3> hi_less;  ///< per occluder, its box's upper corner less 1e-9 m, per axis
+    /// Per patch kPatch words: its own face's bit; per axis occluder min < patch max − 1e-9;
+    /// per axis patch min < occluder max − 1e-9; the occluders its samples pass at least 1e-9 m
+    /// behind, and at least 1e-9 m in front of.
+    std::vector<std::uint64_t> patch;
+    /// Per sample row kRow words: at least 1e-9 m in front of the plane; at least 1e-9 m behind;
+    /// per axis occluder min < coordinate − 1e-9; per axis coordinate < occluder max − 1e-9.
+    std::vector<std::uint64_t> row;
+
+    static constexpr std::size_t kPatch = 9;
+    static constexpr std::size_t kRow = 8;
+
+    /// The bits for `mesh` (made from `room`'s faces) over the distances `planes`.
+    [[nodiscard]] static Sides of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& planes);
+};
+
 /// What the gathers of one set of maps share: the mesh, the room and their planes. Borrows the
 /// mesh and room, which must outlive it.
 struct Gatherer {
     const radiosity::mesh::Mesh& mesh;
     const room::Room& room;
     Planes planes;
+    Sides sides;
 
-    Gatherer(const radiosity::mesh::Mesh& m, const room::Room& r) : mesh(m), room(r), planes(Planes::of(m, r)) {}
+    Gatherer(const radiosity::mesh::Mesh& m, const room::Room& r)
+        : mesh(m), room(r), planes(Planes::of(m, r)), sides(Sides::of(m, r, planes)) {}
 
     /// `reflected_at` over this mesh and room.
     [[nodiscard]] std::vector<double> at(std::span<const radiosity::points::Receiver> receivers,

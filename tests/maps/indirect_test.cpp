@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "radiosity/mesh.h"
@@ -67,6 +68,46 @@ TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitInAnLShapedRoomWithAPillar) {
     f.items = {test::box_mm(4000, 1000, 1000, 600, 700)};
     r.furniture = f;
     expect_same_as_row_gather(model_of(r));
+}
+
+TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitWithMoreOccludersThanOneWordOfBits) {
+    // Fourteen boxes give seventy occluding faces, past the 64 the bit masks hold: the gather
+    // falls back to testing occluder by occluder.
+    space::SpaceRequest r = test::office();
+    space::FurnitureDto f;
+    f.reflectance = 0.4;
+    for (int i = 0; i < 14; ++i)
+        f.items.push_back(test::box_mm(600.0 + 700.0 * (i % 7), 1000.0 + 2000.0 * (i / 7), 500, 500, 400.0 + 50.0 * i));
+    r.furniture = f;
+    const space::SpaceModel m = model_of(r);
+    ASSERT_GT(m.room.occluders.ids.size(), 64u);
+    expect_same_as_row_gather(m);
+}
+
+TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitForReceiversOffTheMesh) {
+    // Receivers facing away from everything, standing in a box, on a box's edge, and one with
+    // a not-a-number coordinate, which is gathered by the plain per-occluder tests.
+    space::SpaceRequest r = test::office();
+    space::FurnitureDto f;
+    f.reflectance = 0.4;
+    f.items = {test::box_mm(1500, 1200, 1600, 800, 750)};
+    r.furniture = f;
+    const space::SpaceModel m = model_of(r);
+    const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 0.6);
+    const std::vector<double> x(mesh.patches.size(), 3.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<radiosity::points::Receiver> receivers = {
+        {{3.0, 2.0, 1.0}, {0.0, 0.0, 1.0}},  {{3.0, 2.0, 1.0}, {0.0, 0.0, -1.0}},
+        {{1.5, 1.2, 0.3}, {1.0, 0.0, 0.0}},  {{0.7, 0.8, 0.75}, {0.0, 0.0, 1.0}},
+        {{2.3, 1.6, 0.75}, {0.0, -1.0, 0.0}}, {{nan, 2.0, 1.0}, {0.0, 0.0, 1.0}},
+        {{3.0, 2.0, 1.0}, {nan, 0.0, 1.0}},  {{5.999999, 0.0, 0.0}, {-1.0, 0.0, 0.0}}};
+    const std::vector<double> want = radiosity::points::gather(mesh, m.room, receivers, x);
+    const std::vector<double> got = indirect::reflected_at(mesh, m.room, receivers, x);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
+    }
 }
 
 // Reflected light on a face by the rule, every point gathered by the receiver rows themselves.
