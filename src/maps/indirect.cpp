@@ -74,6 +74,7 @@ struct Scratch {
     std::vector<std::uint32_t> cands;  // occluder positions that may matter for the run
     std::vector<double> dp;          // the receiver's distance from every occluder plane
     std::vector<std::uint32_t> live;
+    std::vector<double> uv;          // the ray origin's frame coordinates per occluder
 };
 
 // The occluders, per patch, whose boxes meet the box joining the patch and the run's receivers:
@@ -165,7 +166,13 @@ bool faces_receiver(const radiosity::patch::Patch& p, const V3& x, const V3& n) 
     return false;
 }
 
-bool finite(const V3& v) noexcept { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Every coordinate finite and at most `Sides::kReach` in magnitude.
+bool within(const V3& v) noexcept {
+    constexpr double r = Sides::kReach;
+    return std::fabs(v.x) <= r && std::fabs(v.y) <= r && std::fabs(v.z) <= r;
+}
+
+bool unit_bounded(const V3& v) noexcept { return std::fabs(v.x) <= 1.0 && std::fabs(v.y) <= 1.0 && std::fabs(v.z) <= 1.0; }
 
 double axis(const V3& v, int a) noexcept { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
 
@@ -216,7 +223,24 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
                                (w[6] | r.x_below[2]);
     double phi = 0.0;
     if (cand != 0) {
-        const std::uint64_t live = cand & ((r.front & w[7]) | (r.back & w[8]));
+        std::uint64_t live = cand & ((r.front & w[7]) | (r.back & w[8]));
+        // A sample ray from the receiver's side of an occluder's plane to the far side crosses
+        // it at from + (q − from)·λ with λ = dp/(dp − dq) between the patch's extreme λ and 1;
+        // when no such point can fall inside the occluder's frame box, none of the pair's rays
+        // is tested against it.
+        for (std::uint64_t m = live; m != 0; m &= m - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(m));
+            const double a = sc.dp[k];
+            const double far = a > 0.0 ? t.dmin[j * t.k + k] : t.dmax[j * t.k + k];
+            const double lambda = a / (a - far);
+            const double* range = sides.uv_range.data() + (j * t.k + k) * 4;
+            const double* fb = sides.frame_box.data() + 4 * k;
+            const double fu = sc.uv[2 * k], fv = sc.uv[2 * k + 1];
+            const double ulo = range[0] - fu, uhi = range[1] - fu, vlo = range[2] - fv, vhi = range[3] - fv;
+            if (fu + std::max(uhi, uhi * lambda) < fb[0] || fu + std::min(ulo, ulo * lambda) > fb[1] ||
+                fv + std::max(vhi, vhi * lambda) < fb[2] || fv + std::min(vlo, vlo * lambda) > fb[3])
+                live &= ~(std::uint64_t{1} << k);
+        }
         const std::vector<std::size_t>& ids = room.occluders.ids;
         std::size_t seen = 0;
         const std::size_t tested = live == 0 && room.outline.convex ? 0 : p.samples.size();
@@ -230,11 +254,23 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
                               (r.at_above[1] | b[3]) & (r.at_above[2] | b[4]) & (r.at_below[0] | b[5]) &
                               (r.at_below[1] | b[6]) & (r.at_below[2] | b[7]);
             const double* dq = t.d.data() + row * t.k;
+            const double* quv = sides.uv.data() + row * 2 * t.k;
             bool blocked = false;
             while (m != 0 && !blocked) {
                 const auto k = static_cast<std::size_t>(std::countr_zero(m));
                 m &= m - 1;
-                blocked = room.faces[ids[k]].contains_crossing(from, q, sc.dp[k], dq[k]);
+                // The crossing point's frame coordinates are (dp·q − dq·from)/(dp − dq) in
+                // each axis; seen clearly outside the face's frame box without the division,
+                // it cannot be contained.
+                const double a = sc.dp[k], c = dq[k];
+                const double den = a - c;
+                const double u = a * quv[2 * k] - c * sc.uv[2 * k];
+                const double v = a * quv[2 * k + 1] - c * sc.uv[2 * k + 1];
+                const double* fb = sides.frame_box.data() + 4 * k;
+                const bool outside = a > 0.0 ? (u < fb[0] * den || u > fb[1] * den || v < fb[2] * den || v > fb[3] * den)
+                                             : (u > fb[0] * den || u < fb[1] * den || v > fb[2] * den || v < fb[3] * den);
+                if (outside) continue;
+                blocked = room.faces[ids[k]].contains_crossing(from, q, a, c);
             }
             if (!blocked) ++seen;
         }
@@ -289,21 +325,39 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
     const std::vector<std::size_t>& ids = room.occluders.ids;
     if (ids.size() > 64) return out;
     for (const radiosity::patch::Patch& p : mesh.patches) {
-        if (!finite(p.min) || !finite(p.max)) return out;
+        if (!within(p.min) || !within(p.max)) return out;
         for (const V3& q : p.samples)
-            if (!finite(q)) return out;
+            if (!within(q)) return out;
     }
-    out.usable = true;
     const std::size_t nk = ids.size();
     for (std::size_t k = 0; k < nk; ++k) {
         const room::Face& f = room.faces[ids[k]];
         out.lo.push_back(f.min);
         out.hi_less.push_back({f.max.x - 1e-9, f.max.y - 1e-9, f.max.z - 1e-9});
-        if (f.min.x <= f.max.x) out.valid |= std::uint64_t{1} << k;
+        double box[4] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const P2& c : f.outline) {
+            box[0] = std::min(box[0], c.x);
+            box[1] = std::max(box[1], c.x);
+            box[2] = std::min(box[2], c.y);
+            box[3] = std::max(box[3], c.y);
+        }
+        out.frame_box.insert(out.frame_box.end(),
+                             {box[0] - kMargin, box[1] + kMargin, box[2] - kMargin, box[3] + kMargin});
+        if (!(f.min.x <= f.max.x)) continue;  // never overlaps a box, never tested
+        if (!within(f.min) || !within(f.max) || !within(f.origin) || !unit_bounded(f.u) || !unit_bounded(f.v) ||
+            !unit_bounded(f.normal))
+            return out;
+        for (const P2& c : f.outline)
+            if (!(std::fabs(c.x) <= kReach && std::fabs(c.y) <= kReach)) return out;
+        out.valid |= std::uint64_t{1} << k;
     }
+    out.usable = true;
     const std::size_t n = mesh.patches.size();
     out.patch.assign(n * kPatch, 0);
     out.row.assign(t.first.back() * kRow, 0);
+    out.uv.assign(t.first.back() * 2 * nk, 0.0);
+    out.uv_range.resize(n * nk * 4);
     base::parallel_for(n, [&](std::size_t j) {
         const radiosity::patch::Patch& p = mesh.patches[j];
         std::uint64_t* w = out.patch.data() + j * kPatch;
@@ -314,12 +368,22 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 if (axis(out.lo[k], a) < axis(p.max, a) - 1e-9) w[1 + a] |= bit;
                 if (axis(p.min, a) < axis(out.hi_less[k], a)) w[4 + a] |= bit;
             }
+            double* range = out.uv_range.data() + (j * nk + k) * 4;
+            range[0] = range[2] = std::numeric_limits<double>::infinity();
+            range[1] = range[3] = -std::numeric_limits<double>::infinity();
             if (t.dmin[j * t.k + k] <= -1e-9) w[7] |= bit;
             if (t.dmax[j * t.k + k] >= 1e-9) w[8] |= bit;
             for (std::size_t s = 0; s < p.samples.size(); ++s) {
                 const std::size_t row = t.first[j] + s;
                 std::uint64_t* b = out.row.data() + row * kRow;
                 const double d = t.d[row * t.k + k];
+                const room::Face& f = room.faces[ids[k]];
+                out.uv[(row * nk + k) * 2] = geom::dot(f.u, p.samples[s] - f.origin);
+                out.uv[(row * nk + k) * 2 + 1] = geom::dot(f.v, p.samples[s] - f.origin);
+                range[0] = std::min(range[0], out.uv[(row * nk + k) * 2]);
+                range[1] = std::max(range[1], out.uv[(row * nk + k) * 2]);
+                range[2] = std::min(range[2], out.uv[(row * nk + k) * 2 + 1]);
+                range[3] = std::max(range[3], out.uv[(row * nk + k) * 2 + 1]);
                 if (d >= 1e-9) b[0] |= bit;
                 if (d <= -1e-9) b[1] |= bit;
                 for (int a = 0; a < 3; ++a) {
@@ -364,8 +428,14 @@ std::vector<double> Gatherer::at(std::span<const radiosity::points::Receiver> re
                 sc.dp[k] = geom::dot(f.normal, from - f.origin);
             }
             double s = 0.0;
-            if (sides.usable && finite(rc.point) && finite(from)) {
+            if (sides.usable && within(rc.point) && within(from)) {
                 const Reach near = reach(sides, rc.point, from, sc.dp);
+                sc.uv.resize(2 * ids.size());
+                for (std::size_t k = 0; k < ids.size(); ++k) {
+                    const room::Face& f = room.faces[ids[k]];
+                    sc.uv[2 * k] = geom::dot(f.u, from - f.origin);
+                    sc.uv[2 * k + 1] = geom::dot(f.v, from - f.origin);
+                }
                 for (std::size_t j = 0; j < m; ++j)
                     s += factor_by_sides(mesh, room, t, sides, near, j, rc, from, sc) * x[j];
             } else {
@@ -415,24 +485,52 @@ std::vector<double> reflected(const Gatherer& gather, std::size_t face_index, co
 
     const TexelGrid coarse = TexelGrid::coarse(face, fine);
     const std::vector<P2> at = coarse.dilated(face);
-    const std::vector<double> gathered = gather_points(gather, face, at, exitance);
-    std::vector<double> out = interpolate(coarse, gathered, fine);
 
+    // On a floor with holes, texels near a hole are gathered exactly; the coarse points only
+    // those texels would read are not gathered at all.
+    std::vector<std::size_t> exact;
+    std::vector<P2> exact_at;
     if (face.kind == room::FaceKind::Floor && !face.holes.empty()) {
         const std::vector<P2> points = fine.dilated(face);
-        std::vector<std::size_t> exact;
-        std::vector<P2> exact_at;
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (near_hole(face, points[i])) {
                 exact.push_back(i);
                 exact_at.push_back(points[i]);
             }
         }
-        if (!exact.empty()) {
-            const std::vector<double> v = gather_points(gather, face, exact_at, exitance);
-            for (std::size_t i = 0; i < exact.size() && i < v.size() && exact[i] < out.size(); ++i) out[exact[i]] = v[i];
+    }
+    std::vector<bool> needed(at.size(), exact.empty());
+    if (!exact.empty()) {
+        std::size_t next = 0;  // `exact` is increasing
+        for (std::uint64_t j = 0; j < fine.nv; ++j) {
+            for (std::uint64_t k = 0; k < fine.nu; ++k) {
+                const std::size_t i = j * fine.nu + k;
+                if (next < exact.size() && exact[next] == i) {
+                    ++next;
+                    continue;
+                }
+                const P2 c = fine.centre(k, j);
+                const Pick u = pick(c.x, coarse.origin.x, coarse.cell.x, coarse.nu);
+                const Pick v = pick(c.y, coarse.origin.y, coarse.cell.y, coarse.nv);
+                for (const std::uint64_t row : {v.lo, v.hi})
+                    for (const std::uint64_t col : {u.lo, u.hi})
+                        if (row * coarse.nu + col < needed.size()) needed[row * coarse.nu + col] = true;
+            }
         }
     }
+    std::vector<P2> wanted;
+    wanted.reserve(at.size() + exact_at.size());
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (needed[i]) wanted.push_back(at[i]);
+    wanted.insert(wanted.end(), exact_at.begin(), exact_at.end());
+    const std::vector<double> values = gather_points(gather, face, wanted, exitance);
+
+    std::vector<double> gathered(at.size(), 0.0);
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (needed[i]) gathered[i] = values[w++];
+    std::vector<double> out = interpolate(coarse, gathered, fine);
+    for (std::size_t i = 0; i < exact.size() && exact[i] < out.size(); ++i) out[exact[i]] = values[w + i];
     return out;
 }
 

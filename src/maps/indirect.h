@@ -28,13 +28,22 @@ struct Planes {
 
 /// Where every patch and every patch sample lies against each occluder of a room, one bit per
 /// occluder: the parts of the box and plane tests of a receiver-patch pair that depend on the
-/// patch alone. Only made (`usable`) for at most 64 occluders over a mesh whose boxes and samples
-/// are finite; the gathers fall back to the plain tests otherwise.
+/// patch alone. Only made (`usable`) for at most 64 occluders, with frames of unit axes, over a
+/// mesh whose boxes and samples lie within `kReach`; the gathers fall back to the plain tests
+/// otherwise.
 struct Sides {
     bool usable = false;
     std::uint64_t valid = 0;  ///< occluders whose box passes the x-order check of `room::boxes_overlap`
     std::vector<V3> lo;       ///< per occluder, its box's lower corner
     std::vector<V3> hi_less;  ///< per occluder, its box's upper corner less 1e-9 m, per axis
+    /// Per occluder, the box of its outline in its own frame widened by `kMargin`: u low, u high,
+    /// v low, v high. A crossing point seen outside it is outside the face.
+    std::vector<double> frame_box;
+    /// Per sample row, per occluder, the sample's frame coordinates u·(q − origin), v·(q − origin).
+    std::vector<double> uv;
+    /// Per patch, per occluder, the ranges of those coordinates over the patch's samples: u low,
+    /// u high, v low, v high.
+    std::vector<double> uv_range;
     /// Per patch kPatch words: its own face's bit; per axis occluder min < patch max − 1e-9;
     /// per axis patch min < occluder max − 1e-9; the occluders its samples pass at least 1e-9 m
     /// behind, and at least 1e-9 m in front of.
@@ -45,6 +54,10 @@ struct Sides {
 
     static constexpr std::size_t kPatch = 9;
     static constexpr std::size_t kRow = 8;
+    /// Largest coordinate magnitude, m, of the points the bits are made and used for. Within it
+    /// the rounding of a crossing point's frame coordinates stays far below `kMargin`.
+    static constexpr double kReach = 1e4;
+    static constexpr double kMargin = 1e-8;
 
     /// The bits for `mesh` (made from `room`'s faces) over the distances `planes`.
     [[nodiscard]] static Sides of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& planes);
