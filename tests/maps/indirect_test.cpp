@@ -110,6 +110,37 @@ TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitForReceiversOffTheMesh) {
     }
 }
 
+TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitForReceiversGrazingADesk) {
+    // Receivers in the planes of a desk's faces and a hair to either side of them, level with
+    // its edges and corners: their rays to the patches pass the faces' edges closely, where a
+    // crossing point only just falls inside or outside.
+    space::SpaceRequest r = test::office();
+    space::FurnitureDto f;
+    f.reflectance = 0.4;
+    f.items = {test::box_mm(2000, 1500, 1200, 600, 750)};
+    r.furniture = f;
+    const space::SpaceModel m = model_of(r);
+    const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 0.5);
+    std::vector<double> x(mesh.patches.size());
+    for (std::size_t j = 0; j < x.size(); ++j) x[j] = 1.0 + static_cast<double>(j % 3);
+    std::vector<radiosity::points::Receiver> receivers;
+    for (const double dx : {-1e-6, -1e-9, 0.0, 1e-9, 1e-6})
+        for (const double px : {1.4, 2.0, 2.6})
+            for (const double py : {1.2, 1.5, 1.8})
+                for (const double pz : {0.3, 0.75, 1.5}) {
+                    receivers.push_back({{px + dx, py, pz}, {0.0, 0.0, 1.0}});
+                    receivers.push_back({{px, py + dx, pz + dx}, {-1.0, 0.0, 0.0}});
+                    receivers.push_back({{px, py, pz + dx}, {0.0, 1.0, 0.0}});
+                }
+    const std::vector<double> want = radiosity::points::gather(mesh, m.room, receivers, x);
+    const std::vector<double> got = indirect::reflected_at(mesh, m.room, receivers, x);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
+    }
+}
+
 // Reflected light on a face by the rule, every point gathered by the receiver rows themselves.
 std::vector<double> reflected_by_rule(const radiosity::mesh::Mesh& mesh, const room::Room& room, std::size_t index,
                                       const TexelGrid& fine, const std::vector<double>& x) {
