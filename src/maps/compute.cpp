@@ -119,6 +119,70 @@ SurfaceMap surface(const space::SpaceModel& model, const indirect::Gatherer& gat
     return s;
 }
 
+// A face that may block light between an emitter and one texel point, with the point's signed
+// distance from its plane (normal·(P − origin), as the face's crossing test works it out).
+struct Near {
+    const room::Face* face;
+    double dq;
+};
+
+// The sight test of `room::Restricted` from an emitter's sample points to one texel point P,
+// over the faces left after dropping those that cannot block any segment from the emitter to P:
+// P in the face's plane band, or P on the side of the plane where every sample lies, or the
+// face's box clear of the box joining P and the emitter's. Any other end point is tested
+// through the full list, as `room::Restricted` tests it.
+class TexelSight {
+public:
+    TexelSight(const geom::Outline& outline, const std::vector<room::Face>& faces, std::span<const std::size_t> all,
+               const V3& p, std::span<const Near> near) noexcept
+        : outline_(&outline), full_(outline, faces, all), p_(p), near_(near) {}
+
+    [[nodiscard]] bool visible(const V3& x, const V3& q) const noexcept {
+        if (!(q.x == p_.x && q.y == p_.y && q.z == p_.z)) return full_.visible(x, q);
+        if (room::plan::outline_crossed(*outline_, x.x, x.y, q.x, q.y)) return false;
+        const V3 lo{x.x < q.x ? x.x : q.x, x.y < q.y ? x.y : q.y, x.z < q.z ? x.z : q.z};
+        const V3 hi{x.x < q.x ? q.x : x.x, x.y < q.y ? q.y : x.y, x.z < q.z ? q.z : x.z};
+        for (const Near& n : near_) {
+            const room::Face& f = *n.face;
+            if (!room::boxes_overlap(f.min, f.max, lo, hi)) continue;
+            const double dp = geom::dot(f.normal, x - f.origin);
+            if (!((dp >= 1e-9 && n.dq <= -1e-9) || (dp <= -1e-9 && n.dq >= 1e-9))) continue;
+            if (f.contains_crossing(x, q, dp, n.dq)) return false;
+        }
+        return true;
+    }
+
+private:
+    const geom::Outline* outline_;
+    room::Restricted full_;
+    V3 p_;
+    std::span<const Near> near_;
+};
+
+// Where an emitter's sample points lie against a face's plane: +1 when every point of the
+// emitter's box widened by kSlack is in front of it or in it, −1 when behind or in it, else 0.
+// The box holds the samples with kSlack to spare on every axis, so each sample then lies at least
+// kSlack (less rounding far below it) from the plane on that side, past the 1e-9 band of the
+// crossing test.
+int emitter_side(const room::Face& f, const V3& a, const V3& c) noexcept {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (int i = 0; i < 8; ++i) {
+        const V3 corner{(i & 1) != 0 ? c.x : a.x, (i & 2) != 0 ? c.y : a.y, (i & 4) != 0 ? c.z : a.z};
+        const double d = geom::dot(f.normal, corner - f.origin);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    if (lo >= 0.0) return 1;
+    if (hi <= 0.0) return -1;
+    return 0;
+}
+
+// Coordinates small enough that the rounding of a plane distance stays far below kSlack.
+bool modest(const V3& v) noexcept {
+    return std::fabs(v.x) <= 1e4 && std::fabs(v.y) <= 1e4 && std::fabs(v.z) <= 1e4;
+}
+
 }  // namespace
 
 double face_reflectance(const space::SpaceModel& model, const room::Face& face) noexcept {
@@ -172,27 +236,56 @@ std::vector<double> face_direct(const space::SpaceModel& model, std::size_t inde
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
         std::vector<std::vector<std::size_t>> run(ne);
-        std::vector<room::Restricted> sights;
-        sights.reserve(ne);
+        std::vector<std::vector<int>> side(ne);  // per run face, `emitter_side`
+        std::vector<std::vector<std::size_t>> slot(ne);  // per run face, its place in `any`
+        std::vector<std::size_t> any;            // the faces of all the runs, once each
+        std::vector<V3> elo(ne), ehi(ne);        // the emitters' boxes widened by kSlack
         for (std::size_t e = 0; e < ne; ++e) {
-            if (active[e]) {
-                const direct::Box b = model.emitters[e].bounds();
-                const V3 a{std::min(lo.x, b.min.x) - kSlack, std::min(lo.y, b.min.y) - kSlack,
-                           std::min(lo.z, b.min.z) - kSlack};
-                const V3 c{std::max(hi.x, b.max.x) + kSlack, std::max(hi.y, b.max.y) + kSlack,
-                           std::max(hi.z, b.max.z) + kSlack};
-                for (const std::size_t id : ids[e]) {
-                    const room::Face& f = room.faces[id];
-                    if (room::boxes_overlap(f.min, f.max, a, c)) run[e].push_back(id);
-                }
+            if (!active[e]) continue;
+            const direct::Box b = model.emitters[e].bounds();
+            elo[e] = {b.min.x - kSlack, b.min.y - kSlack, b.min.z - kSlack};
+            ehi[e] = {b.max.x + kSlack, b.max.y + kSlack, b.max.z + kSlack};
+            const bool sided = modest(elo[e]) && modest(ehi[e]);
+            const V3 a{std::min(lo.x, b.min.x) - kSlack, std::min(lo.y, b.min.y) - kSlack,
+                       std::min(lo.z, b.min.z) - kSlack};
+            const V3 c{std::max(hi.x, b.max.x) + kSlack, std::max(hi.y, b.max.y) + kSlack,
+                       std::max(hi.z, b.max.z) + kSlack};
+            for (const std::size_t id : ids[e]) {
+                const room::Face& f = room.faces[id];
+                if (!room::boxes_overlap(f.min, f.max, a, c)) continue;
+                run[e].push_back(id);
+                side[e].push_back(sided && modest(f.origin) ? emitter_side(f, elo[e], ehi[e]) : 0);
+                const auto at = std::find(any.begin(), any.end(), id);
+                slot[e].push_back(static_cast<std::size_t>(at - any.begin()));
+                if (at == any.end()) any.push_back(id);
             }
-            sights.emplace_back(room.outline, room.faces, run[e]);
         }
+        std::vector<Near> near;
+        std::vector<double> dist(any.size());
         for (std::size_t i = begin; i < end; ++i) {
             const V3 p = face.at(samples[i].u, samples[i].v);
+            for (std::size_t r = 0; r < any.size(); ++r) {
+                const room::Face& f = room.faces[any[r]];
+                dist[r] = geom::dot(f.normal, p - f.origin);
+            }
             double sum = -0.0;
-            for (std::size_t e = 0; e < ne; ++e)
-                if (active[e]) sum += model.emitters[e].oreth(sights[e], p, face.normal);
+            for (std::size_t e = 0; e < ne; ++e) {
+                if (!active[e]) continue;
+                // Of the run's faces, those that can block a segment from this emitter to p.
+                near.clear();
+                const V3 a{std::min(p.x, elo[e].x), std::min(p.y, elo[e].y), std::min(p.z, elo[e].z)};
+                const V3 c{std::max(p.x, ehi[e].x), std::max(p.y, ehi[e].y), std::max(p.z, ehi[e].z)};
+                for (std::size_t r = 0; r < run[e].size(); ++r) {
+                    const room::Face& f = room.faces[run[e][r]];
+                    const double dq = dist[slot[e][r]];
+                    if (!(dq >= 1e-9 || dq <= -1e-9)) continue;
+                    if ((side[e][r] > 0 && dq >= 1e-9) || (side[e][r] < 0 && dq <= -1e-9)) continue;
+                    if (!room::boxes_overlap(f.min, f.max, a, c)) continue;
+                    near.push_back({&f, dq});
+                }
+                const TexelSight sight(room.outline, room.faces, run[e], p, near);
+                sum += model.emitters[e].oreth(sight, p, face.normal);
+            }
             out[i] = sum;
         }
     });

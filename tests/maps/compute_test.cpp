@@ -13,6 +13,7 @@
 #include "radiosity/mesh.h"
 #include "room/occlude.h"
 #include "space/model.h"
+#include "support/reference_office.h"
 #include "support/space_requests.h"
 
 namespace oreth::maps {
@@ -230,6 +231,37 @@ TEST(FaceDirect, MatchesTheRuleBitForBitAmongFurniture) {
         if (!grid::textured(f)) continue;
         SCOPED_TRACE(i);
         const std::vector<Sample> samples = TexelGrid::direct(f, 0.2).samples(f);
+        const std::vector<double> got = face_direct(m, i, samples);
+        const std::vector<double> want = direct_by_rule(m, i, samples);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << k;
+    }
+}
+
+TEST(FaceDirect, MatchesTheRuleBitForBitUnderPanelsAndDisksAmongDesks) {
+    // Subdivided emitters: eight panels over eight desks, a disk, and a panel turned and tilted
+    // towards a wall, so that the sample rays pass desk edges from many sides.
+    space::SpaceRequest r = test::office(10000, 5000, std::nullopt);
+    space::LightDto disk = r.lights.front();
+    disk.id = "disk";
+    disk.shape.value = space::ShapeDisk{400};
+    disk.position = space::PointMm{5000, 2500};
+    disk.mounting_height_mm = 2500;
+    r.lights.push_back(disk);
+    space::LightDto turned = r.lights.front();
+    turned.id = "turned";
+    turned.position = space::PointMm{9000, 600};
+    turned.mounting_height_mm = 2000;
+    turned.rotation_deg = 37;
+    turned.tilt_deg = 50;
+    r.lights.push_back(turned);
+    const space::SpaceModel m = model_of(r);
+    for (std::size_t i = 0; i < m.room.faces.size(); ++i) {
+        const room::Face& f = m.room.faces[i];
+        if (!grid::textured(f)) continue;
+        SCOPED_TRACE(i);
+        const std::vector<Sample> samples = TexelGrid::direct(f, 0.25).samples(f);
         const std::vector<double> got = face_direct(m, i, samples);
         const std::vector<double> want = direct_by_rule(m, i, samples);
         ASSERT_EQ(got.size(), want.size());
