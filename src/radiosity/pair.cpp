@@ -10,6 +10,7 @@ namespace oreth::radiosity::pair {
 
 namespace {
 
+using geom::P2;
 using patch::Patch;
 
 /// True when some corner of `poly` lies more than 1e-9 m in front of the plane through c with
@@ -109,13 +110,23 @@ private:
 /// The light exchange g of a pair with occluders to test (before the factor A_s): the point
 /// factors of the samples `xs` of s weighted by the fraction of sight segments that are open.
 template <class Tests>
-double sighted(const Context& ctx, const Patch& s, const Patch& l, Scratch& scratch, Tests tests) {
+double sighted(const Context& ctx, const Patch& s, std::size_t si, const Patch& l, std::size_t li, Scratch& scratch,
+               Tests tests) {
     const std::vector<V3>& xs = scratch.points;
     const double count = static_cast<double>(xs.size());
     const visibility::PlanWalls& walls = ctx.walls;
-    const auto plan_open = [&](const V3& p, const V3& q) { return !walls.crossed(p.x, p.y, q.x, q.y); };
     const std::vector<V3>& ss = s.samples;
     const std::vector<V3>& ls = l.samples;
+    // The plan test of sample a of s to sample b of l, through the samples' sides when known.
+    const bool sided = !ctx.plan_first.empty();
+    const visibility::PlanWalls::Side* s_sides = sided ? ctx.plan_sides.data() + ctx.plan_first[si] : nullptr;
+    const visibility::PlanWalls::Side* l_sides = sided ? ctx.plan_sides.data() + ctx.plan_first[li] : nullptr;
+    const auto plan_open = [&](std::size_t a, std::size_t b) {
+        const V3& p = ss[a];
+        const V3& q = ls[b];
+        if (sided) return !walls.crossed(P2{p.x, p.y}, s_sides[a], P2{q.x, q.y}, l_sides[b]);
+        return !walls.crossed(p.x, p.y, q.x, q.y);
+    };
     if (xs.size() == 1) {
         const double f = point_factor(xs[0], s.normal, l, scratch.clip);
         if (!(f > 0.0)) return 0.0;
@@ -128,7 +139,7 @@ double sighted(const Context& ctx, const Patch& s, const Patch& l, Scratch& scra
             std::size_t seen = 0, tested = 0;
             for (std::size_t k = 0; k < m && (seen == 0 || seen == tested); ++k, ++tested) {
                 const std::size_t b = ls.size() - 1 - k;
-                seen += plan_open(ss[k], ls[b]) && !tests.once(k, b) ? 1 : 0;
+                seen += plan_open(k, b) && !tests.once(k, b) ? 1 : 0;
             }
             if (seen == 0) fraction = 0.0;
             else if (seen == m) fraction = 1.0;
@@ -137,7 +148,7 @@ double sighted(const Context& ctx, const Patch& s, const Patch& l, Scratch& scra
             tests.grid();
             std::size_t seen = 0;
             for (std::size_t a = 0; a < ss.size(); ++a)
-                for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(ss[a], ls[b]) && !tests.in_grid(a, b) ? 1 : 0;
+                for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(a, b) && !tests.in_grid(a, b) ? 1 : 0;
             fraction = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(ss.size() * ls.size(), 1));
         }
         return f * fraction;
@@ -160,8 +171,15 @@ double sighted(const Context& ctx, const Patch& s, const Patch& l, Scratch& scra
     for (const double f : fs) {
         if (!(f > 0.0)) continue;
         const V3& xo = starts[a];
+        const P2 po{xo.x, xo.y};
+        const visibility::PlanWalls::Side so = sided ? walls.side_of(xo.x, xo.y) : visibility::PlanWalls::Side{};
+        const auto open = [&](std::size_t b) {
+            const V3& q = ls[b];
+            if (sided) return !walls.crossed(po, so, P2{q.x, q.y}, l_sides[b]);
+            return !walls.crossed(xo.x, xo.y, q.x, q.y);
+        };
         std::size_t seen = 0;
-        for (std::size_t b = 0; b < ls.size(); ++b) seen += plan_open(xo, ls[b]) && !tests.from_start(a, b) ? 1 : 0;
+        for (std::size_t b = 0; b < ls.size(); ++b) seen += open(b) && !tests.from_start(a, b) ? 1 : 0;
         sum += f * (static_cast<double>(seen) / lcount);
         ++a;
     }
@@ -226,10 +244,10 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
     } else if (by_table) {
         // Sight past the relevant occluders; those that cannot lie between the patches are left
         // out, which changes no answer.
-        g = sighted(ctx, s, l, scratch, TableTests(*table, s, si, l, li, table->between(si, li, relevant), scratch));
+        g = sighted(ctx, s, si, l, li, scratch, TableTests(*table, s, si, l, li, table->between(si, li, relevant), scratch));
     } else {
         cut_between(ctx.room.faces, scratch.ids, s, l, scratch.cut);
-        g = sighted(ctx, s, l, scratch, PlainTests(ctx.room.faces, s, l, scratch));
+        g = sighted(ctx, s, si, l, li, scratch, PlainTests(ctx.room.faces, s, l, scratch));
     }
     return g > 0.0 ? g * s.area : 0.0;
 }

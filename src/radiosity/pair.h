@@ -35,7 +35,15 @@ struct Context {
     Context(const mesh::Mesh& mesh, const room::Room& room, const visibility::SiteTable* table,
             const visibility::OccluderIndex& occluders, const visibility::PlanWalls& walls)
         : mesh(mesh), room(room), table(table), occluders(occluders), walls(walls),
-          sides(room.occluders, room.faces, mesh) {}
+          sides(room.occluders, room.faces, mesh) {
+        if (!walls.sided()) return;
+        plan_first.reserve(mesh.patches.size() + 1);
+        for (const patch::Patch& p : mesh.patches) {
+            plan_first.push_back(plan_sides.size());
+            for (const V3& x : p.samples) plan_sides.push_back(walls.side_of(x.x, x.y));
+        }
+        plan_first.push_back(plan_sides.size());
+    }
 
     const mesh::Mesh& mesh;
     const room::Room& room;
@@ -43,6 +51,10 @@ struct Context {
     const visibility::OccluderIndex& occluders;
     const visibility::PlanWalls& walls;  ///< the outline's plan test for this mesh's points
     const visibility::OccluderSides sides;
+    /// The sides of every patch's samples against the plan walls, patch by patch from
+    /// plan_first[p]; both empty when the walls are too many for `PlanWalls::Side`.
+    std::vector<visibility::PlanWalls::Side> plan_sides;
+    std::vector<std::size_t> plan_first;
 };
 
 /// The light exchange G = g·A_s of patches i < j (m², the same in both directions; 0 when the

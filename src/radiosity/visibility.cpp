@@ -46,7 +46,36 @@ std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std
 
 std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites,
                                          const PlanWalls& walls) {
-    return table_of(outline, sites, [&](const P2& s, const P2& q) { return walls.crossed(s.x, s.y, q.x, q.y); });
+    if (outline.convex) return std::nullopt;
+    if (!walls.sided())
+        return table_of(outline, sites, [&](const P2& s, const P2& q) { return walls.crossed(s.x, s.y, q.x, q.y); });
+    // Each point's side of every wall line once, then per pair of points only the walls whose
+    // line they straddle.
+    std::vector<std::size_t> first(sites.size() + 1, 0);
+    for (std::size_t a = 0; a < sites.size(); ++a) first[a + 1] = first[a] + sites[a].size();
+    std::vector<PlanWalls::Side> sides(first.back());
+    for (std::size_t a = 0; a < sites.size(); ++a)
+        for (std::size_t k = 0; k < sites[a].size(); ++k) sides[first[a] + k] = walls.side_of(sites[a][k].x, sites[a][k].y);
+    SiteTable t;
+    t.n = sites.size();
+    t.values.assign(t.n * t.n, 0.0);
+    base::parallel_for(t.n, [&](std::size_t a) {
+        const std::vector<P2>& sa = sites[a];
+        double* row = t.values.data() + a * t.n;
+        if (sa.empty()) {
+            std::fill(row, row + t.n, NAN);
+            return;
+        }
+        for (std::size_t b = 0; b < t.n; ++b) {
+            const std::vector<P2>& sb = sites[b];
+            std::size_t open = 0;
+            for (std::size_t i = 0; i < sa.size(); ++i)
+                for (std::size_t k = 0; k < sb.size(); ++k)
+                    if (!walls.crossed(sa[i], sides[first[a] + i], sb[k], sides[first[b] + k])) ++open;
+            row[b] = static_cast<double>(open) / static_cast<double>(sa.size() * sb.size());
+        }
+    });
+    return t;
 }
 
 PlanWalls::PlanWalls(const geom::Outline& outline, const mesh::Mesh& mesh) {
@@ -84,6 +113,20 @@ bool PlanWalls::crossed(double px, double py, double qx, double qy) const noexce
     for (std::size_t k = 0; k < from_.size(); ++k)
         if (room::plan::crosses_properly(p, q, from_[k], to_[k])) return true;
     return false;
+}
+
+PlanWalls::Side PlanWalls::side_of(double x, double y) const noexcept {
+    Side s;
+    for (std::size_t k = 0; k < from_.size(); ++k) {
+        const P2& a = from_[k];
+        const P2& b = to_[k];
+        // The orientation exactly as `room::plan::crosses_properly` works it out.
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double o = ex * (y - a.y) - ey * (x - a.x);
+        s.left |= static_cast<std::uint64_t>(o > 1e-10) << k;
+        s.right |= static_cast<std::uint64_t>(o < -1e-10) << k;
+    }
+    return s;
 }
 
 namespace {

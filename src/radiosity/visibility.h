@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "radiosity/mesh.h"
 #include "room/build.h"
 #include "room/face.h"
+#include "room/occlude.h"
 
 namespace oreth::radiosity::visibility {
 
@@ -42,6 +43,36 @@ public:
 
     /// True when the plan segment p–q properly crosses one of the kept edges.
     [[nodiscard]] bool crossed(double px, double py, double qx, double qy) const noexcept;
+
+    /// Where a plan point lies against the lines of the kept edges: bit k of `left` when its
+    /// orientation against edge k exceeds 1e-10, of `right` when it is below −1e-10.
+    struct Side {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+    };
+
+    /// True when the sides of points fit in `Side` (at most 64 kept edges).
+    [[nodiscard]] bool sided() const noexcept { return from_.size() <= 64; }
+
+    /// The side of (x, y) against each kept edge's line; `sided()` must hold.
+    [[nodiscard]] Side side_of(double x, double y) const noexcept;
+
+    /// `crossed` for p and q given their sides from `side_of`: only the edges whose line the two
+    /// points straddle are tested further.
+    [[nodiscard]] bool crossed(const P2& p, const Side& sp, const P2& q, const Side& sq) const noexcept {
+        std::uint64_t cand = (sp.left & sq.right) | (sp.right & sq.left);
+        if (cand == 0) return false;
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        do {
+            const auto k = static_cast<std::size_t>(std::countr_zero(cand));
+            cand &= cand - 1;
+            const P2& a = from_[k];
+            const P2& b = to_[k];
+            if (room::plan::opposite(dx * (a.y - p.y) - dy * (a.x - p.x), dx * (b.y - p.y) - dy * (b.x - p.x)))
+                return true;
+        } while (cand != 0);
+        return false;
+    }
 
     /// Number of edges kept (0 for a convex outline).
     [[nodiscard]] std::size_t edges() const noexcept { return from_.size(); }

@@ -141,5 +141,22 @@ TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInARoomWithMoreOccludersThanTh
     EXPECT_GT(expect_every_pair_plain(r, m, &*plain, ctx), 1000u);
 }
 
+TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInARoomWithMoreWallsThanOneWordOfSides) {
+    room::RoomSpec spec = test::room_of(test::saw_plan(), 2.5);
+    spec.boxes.push_back(test::box(0, 8.0, 1.5, 9.5, 2.5, 0.0, 0.75));
+    const room::Room r = test::build_room(spec);
+    ASSERT_FALSE(r.faces.empty());
+    const mesh::Mesh m = mesh::mesh_faces(r.faces, 1.2);
+    const visibility::PlanWalls walls(r.outline, m);
+    ASSERT_FALSE(walls.sided());
+    const auto plain = visibility::site_visibility(r.outline, m.sites);
+    const auto pruned = visibility::site_visibility(r.outline, m.sites, walls);
+    ASSERT_TRUE(plain && pruned);
+    const visibility::OccluderIndex index(r);
+    const Context ctx{m, r, &*pruned, index, walls};
+    EXPECT_TRUE(ctx.plan_first.empty());
+    EXPECT_GT(expect_every_pair_plain(r, m, &*plain, ctx), 1000u);
+}
+
 }  // namespace
 }  // namespace oreth::radiosity::pair

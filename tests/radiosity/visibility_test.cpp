@@ -1,5 +1,6 @@
 #include "radiosity/visibility.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -30,6 +31,22 @@ TEST(SiteVisibility, CountsThePairsOfPointsThatSeeEachOtherInPlan) {
     EXPECT_EQ(t->values[1 * 4 + 1], 1.0);
     EXPECT_TRUE(std::isnan(t->values[0 * 4 + 3]));
     EXPECT_TRUE(std::isnan(t->values[3 * 4 + 0]));
+}
+
+TEST(SiteVisibility, ThePrunedWallsGiveThePlainTableWithFewAndWithManyWalls) {
+    for (const auto& plan : {test::l_plan(), test::u_plan(), test::saw_plan()}) {
+        SCOPED_TRACE(plan.size());
+        const room::Room r = test::build_room(test::room_of(plan, 2.5));
+        ASSERT_FALSE(r.faces.empty());
+        const mesh::Mesh m = mesh::mesh_faces(r.faces, 0.9);
+        const PlanWalls walls(r.outline, m);
+        EXPECT_EQ(walls.sided(), plan.size() < 10);
+        const auto plain = site_visibility(r.outline, m.sites);
+        const auto pruned = site_visibility(r.outline, m.sites, walls);
+        ASSERT_TRUE(plain && pruned);
+        EXPECT_EQ(plain->values, pruned->values);
+        EXPECT_TRUE(std::any_of(plain->values.begin(), plain->values.end(), [](double v) { return v > 0 && v < 1; }));
+    }
 }
 
 TEST(OccluderIndex, ReturnsTheSameOccludersAsTheLinearScan) {

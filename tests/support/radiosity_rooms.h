@@ -42,4 +42,18 @@ inline std::vector<geom::P2> l_plan() {
     return {geom::P2{0, 0}, geom::P2{6, 0}, geom::P2{6, 2}, geom::P2{2, 2}, geom::P2{2, 5}, geom::P2{0, 5}};
 }
 
+/// A U-shaped plan: a 6 x 1 m base with two 2 x 3 m prongs.
+inline std::vector<geom::P2> u_plan() {
+    return {geom::P2{0, 0}, geom::P2{6, 0}, geom::P2{6, 4}, geom::P2{4, 4},
+            geom::P2{4, 1}, geom::P2{2, 1}, geom::P2{2, 4}, geom::P2{0, 4}};
+}
+
+/// A 20 m long plan whose far side is a saw-tooth of 80 edges, 0.25 m wide and 1 m deep: more
+/// walls that a segment inside it can cross than a 64-bit set holds.
+inline std::vector<geom::P2> saw_plan() {
+    std::vector<geom::P2> pts{geom::P2{0, 0}, geom::P2{20, 0}};
+    for (int k = 0; k <= 80; ++k) pts.push_back(geom::P2{20.0 - 0.25 * k, k % 2 == 0 ? 6.0 : 5.0});
+    return pts;
+}
+
 }  // namespace oreth::test
