@@ -264,7 +264,8 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
     points_.resize(points);
     dist_.resize(points * count_);
     const std::uint64_t all = count_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count_) - 1;
-    for (std::size_t p = 0; p < patches.size(); ++p) {
+    // Each patch writes only its own entries.
+    base::parallel_for(patches.size(), [&](std::size_t p) {
         const patch::Patch& pa = patches[p];
         // Over a finite box the union box of two patches splits per patch: min(a, b) < c when
         // a < c or b < c, and max(a, b) − 1e-9 is the larger of a − 1e-9 and b − 1e-9.
@@ -286,7 +287,7 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
         }
         for (std::size_t k = 0; k < pa.samples.size(); ++k)
             point(pa.samples[k], all, points_[first_[p] + k], dist_.data() + (first_[p] + k) * count_);
-    }
+    });
 }
 
 void OccluderSides::point(const V3& x, std::uint64_t ids, Point& out, double* dist) const noexcept {
