@@ -1,6 +1,7 @@
 #include "radiosity/points.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "base/parallel.h"
@@ -31,6 +32,14 @@ struct Relevance {
 V3 lower(V3 a, V3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
 V3 upper(V3 a, V3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
 
+// The factor from the receiver to patch p, given the fraction phi of p that it sees.
+double seen_part(const Receiver& rc, const mesh::Patch& p, double phi, direct::Scratch& scratch) {
+    if (!(phi > 0.0)) return 0.0;
+    double f = point_to_polygon(rc.point, rc.normal, p.polygon, scratch.points);
+    for (const std::vector<V3>& hole : p.holes) f -= point_to_polygon(rc.point, rc.normal, hole, scratch.points);
+    return phi * std::max(f, 0.0);
+}
+
 double factor(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant, const Receiver& rc,
               const mesh::Patch& p, direct::Scratch& scratch) {
     const V3 x = rc.point;
@@ -48,16 +57,65 @@ double factor(const mesh::Mesh& mesh, const room::Room& room, const Relevance& r
     } else {
         phi = site_fraction(mesh, room, p, x, n);
     }
-    if (!(phi > 0.0)) return 0.0;
-    double f = point_to_polygon(x, n, p.polygon, scratch.points);
-    for (const std::vector<V3>& hole : p.holes) f -= point_to_polygon(x, n, hole, scratch.points);
-    return phi * std::max(f, 0.0);
+    return seen_part(rc, p, phi, scratch);
+}
+
+// A receiver's sides against every occluder: at the point itself (for the pair's box) and just
+// off it along its normal (where its sight tests start), with the distances to their planes.
+struct Sided {
+    bool finite = false;
+    V3 from;
+    visibility::OccluderSides::Point at, start;
+    std::vector<double> at_dist, start_dist;
+
+    void reset(const visibility::OccluderSides& sides, const Receiver& rc) {
+        const V3 x = rc.point;
+        from = x + rc.normal * 1e-6;
+        finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z) && std::isfinite(from.x) &&
+                 std::isfinite(from.y) && std::isfinite(from.z);
+        at_dist.resize(sides.occluders());
+        start_dist.resize(sides.occluders());
+        sides.point(x, sides.all(), at, at_dist.data());
+        sides.point(from, sides.all(), start, start_dist.data());
+    }
+};
+
+// `factor` through the mesh's side table, for a covered patch and a finite receiver.
+double sided_factor(const mesh::Mesh& mesh, const room::Room& room, const visibility::OccluderSides& sides,
+                    const Receiver& rc, const Sided& sd, std::size_t j, direct::Scratch& scratch) {
+    const mesh::Patch& p = mesh.patches[j];
+    if (geom::dot(p.normal, rc.point - p.centroid) <= 1e-9) return 0.0;
+    const std::uint64_t ids = sides.relevant(j, sd.at);
+    double phi = 0.0;
+    if (ids != 0) {
+        std::size_t seen = 0;
+        for (std::size_t k = 0; k < p.samples.size(); ++k) {
+            const V3& s = p.samples[k];
+            if (room::plan::outline_crossed(room.outline, sd.from.x, sd.from.y, s.x, s.y)) continue;
+            if (!sides.blocked(sd.from, sd.start, sd.start_dist.data(), s, sides.sample(j, k), sides.distances(j, k), ids))
+                ++seen;
+        }
+        phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
+    } else {
+        phi = site_fraction(mesh, room, p, rc.point, rc.normal);
+    }
+    return seen_part(rc, p, phi, scratch);
 }
 
 void fill_row(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant, const Receiver& rc,
               direct::Scratch& scratch, double* out) {
     for (std::size_t j = 0; j < mesh.patches.size(); ++j)
         out[j] = factor(mesh, room, relevant, rc, mesh.patches[j], scratch);
+}
+
+// `fill_row` with the covered patches through the side table.
+void fill_row_sided(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant,
+                    const visibility::OccluderSides& sides, const Receiver& rc, Sided& sd, direct::Scratch& scratch,
+                    double* out) {
+    sd.reset(sides, rc);
+    for (std::size_t j = 0; j < mesh.patches.size(); ++j)
+        out[j] = sd.finite && sides.covers(j) ? sided_factor(mesh, room, sides, rc, sd, j, scratch)
+                                              : factor(mesh, room, relevant, rc, mesh.patches[j], scratch);
 }
 
 // Receivers handed to one task; each task keeps one scratch for its slice.
@@ -92,9 +150,12 @@ std::vector<double> receiver_factors(const mesh::Mesh& mesh, const room::Room& r
     if (n == 0) return out;
     const visibility::OccluderIndex index(room);
     const Relevance relevant{&room, &index};
+    const visibility::OccluderSides sides(room.occluders, room.faces, mesh);
     base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
         direct::Scratch scratch;
-        for (std::size_t r = b; r < e; ++r) fill_row(mesh, room, relevant, receivers[r], scratch, out.data() + r * n);
+        Sided sd;
+        for (std::size_t r = b; r < e; ++r)
+            fill_row_sided(mesh, room, relevant, sides, receivers[r], sd, scratch, out.data() + r * n);
     });
     return out;
 }
@@ -106,11 +167,13 @@ std::vector<double> gather(const mesh::Mesh& mesh, const room::Room& room, std::
     if (receivers.empty()) return out;
     const visibility::OccluderIndex index(room);
     const Relevance relevant{&room, &index};
+    const visibility::OccluderSides sides(room.occluders, room.faces, mesh);
     base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
         direct::Scratch scratch;
+        Sided sd;
         std::vector<double> r(n);
         for (std::size_t k = b; k < e; ++k) {
-            fill_row(mesh, room, relevant, receivers[k], scratch, r.data());
+            fill_row_sided(mesh, room, relevant, sides, receivers[k], sd, scratch, r.data());
             const std::size_t m = std::min(n, x.size());
             double s = 0.0;
             for (std::size_t j = 0; j < m; ++j) s += r[j] * x[j];

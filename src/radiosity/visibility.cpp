@@ -263,7 +263,7 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
     first_[patches.size()] = points;
     points_.resize(points);
     dist_.resize(points * count_);
-    const std::uint64_t all = count_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count_) - 1;
+    const std::uint64_t every = all();
     // Each patch writes only its own entries.
     base::parallel_for(patches.size(), [&](std::size_t p) {
         const patch::Patch& pa = patches[p];
@@ -286,7 +286,7 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
             b.self |= bit(face_[k] == pa.face);
         }
         for (std::size_t k = 0; k < pa.samples.size(); ++k)
-            point(pa.samples[k], all, points_[first_[p] + k], dist_.data() + (first_[p] + k) * count_);
+            point(pa.samples[k], every, points_[first_[p] + k], dist_.data() + (first_[p] + k) * count_);
     });
 }
 

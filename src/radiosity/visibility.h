@@ -171,6 +171,21 @@ public:
         return m;
     }
 
+    /// The occluders other than patch i's face whose boxes overlap the box of patch i and a point
+    /// by more than 1e-9 m on every axis, given that point's sides (`point`, for every
+    /// occluder): `OccluderIndex::relevant` on that box. Patch i must be covered, the point finite.
+    [[nodiscard]] std::uint64_t relevant(std::size_t i, const Point& x) const noexcept {
+        const PatchBox& a = boxes_[i];
+        std::uint64_t m = valid_ & ~a.self;
+        for (int k = 0; k < 3; ++k) m &= (a.above[k] | x.above[k]) & (a.below[k] | x.below[k]);
+        return m;
+    }
+
+    /// The mask of every occluder.
+    [[nodiscard]] std::uint64_t all() const noexcept {
+        return count_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count_) - 1;
+    }
+
     /// Those of `ids` whose plane may run between patches s and l: each patch's box grown by
     /// 1e-5 m lies more than 1e-10 m on one side of the plane, and the two are not on the same side.
     [[nodiscard]] std::uint64_t between(std::size_t s, std::size_t l, std::uint64_t ids) const noexcept {

@@ -1,6 +1,8 @@
 #include "radiosity/points.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <vector>
 
@@ -129,6 +131,41 @@ TEST(ReceiverFactors, ConcatenateTheRowsAndGatherTheirDotProducts) {
         EXPECT_EQ(reflected[k], s);
     }
     EXPECT_TRUE(receiver_factors(m, r, {}).empty());
+}
+
+// Receivers on and beside desks, on a cabinet's face plane, under a desk and at a window: every
+// row through the side table equals the plain row bit for bit.
+TEST(ReceiverFactors, AFurnishedRoomGivesThePlainRowsBitForBit) {
+    room::RoomSpec spec = test::room_of(test::l_plan(), 2.8);
+    spec.apertures.push_back(test::aperture(0, 0, 1.0, 2.5, 0.9, 2.1));
+    spec.boxes.push_back(test::box(0, 0.5, 0.5, 1.5, 1.5, 0.0, 0.75));
+    spec.boxes.push_back(test::box(1, 2.0, 0.4, 3.6, 1.2, 0.0, 0.75));
+    spec.boxes.push_back(test::box(2, 0.3, 3.0, 0.8, 3.8, 0.0, 2.0));
+    spec.boxes.push_back(test::box(3, 4.0, 0.8, 4.5, 1.3, 1.8, 2.1));
+    spec.solids.push_back(test::solid(test::rect(5.2, 1.2, 5.5, 1.5)));
+    const room::Room r = test::build_room(spec);
+    ASSERT_TRUE(r.occluders.any);
+    const mesh::Mesh m = mesh::mesh_faces(r.faces, 0.45);
+    std::vector<Receiver> rcs;
+    for (double x : {0.2, 0.5, 1.0, 1.5, 2.0, 2.8, 3.6, 4.4})
+        for (double y : {0.1, 0.5, 1.2, 1.9, 3.0, 3.4})
+            for (double z : {0.0, 0.75, 0.8, 1.2}) rcs.push_back(Receiver{V3{x, y, z}, V3{0, 0, 1}});
+    rcs.push_back(Receiver{V3{0.8, 3.4, 1.0}, V3{1, 0, 0}});   // on the cabinet's face plane
+    rcs.push_back(Receiver{V3{1.0, 1.0, 0.3}, V3{0, 0, 1}});   // under a desk
+    rcs.push_back(Receiver{V3{1.7, 0.0, 1.5}, V3{0, 1, 0}});   // in the window
+    const std::vector<double> all = receiver_factors(m, r, rcs);
+    const std::size_t n = m.patches.size();
+    direct::Scratch scratch;
+    std::size_t hidden = 0;
+    for (std::size_t k = 0; k < rcs.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<double> one = row(m, r, rcs[k], scratch);
+        for (std::size_t j = 0; j < n; ++j) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(all[k * n + j]), std::bit_cast<std::uint64_t>(one[j])) << j;
+            hidden += one[j] == 0.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(hidden, 0u);
 }
 
 }  // namespace
