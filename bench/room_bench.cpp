@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,23 @@ void BM_RestrictedVisible(benchmark::State& state) {
     state.counters["occluders"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_RestrictedVisible)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+// The plan test alone over the L-shaped outline of BM_RestrictedVisible: segments in the region
+// of its occluders (argument 0), which lies clear of every wall line, or anywhere in the L's
+// bounding box (1).
+void BM_PlanCrossed(benchmark::State& state) {
+    const geom::Outline outline = geom::Outline::make({{0, 0}, {12, 0}, {12, 6}, {6, 6}, {6, 10}, {0, 10}});
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> xy(state.range(0) == 0 ? 1.0 : 0.0, state.range(0) == 0 ? 5.0 : 12.0);
+    std::vector<std::pair<geom::P2, geom::P2>> segments;
+    for (int k = 0; k < 1024; ++k) segments.emplace_back(geom::P2{xy(rng), xy(rng)}, geom::P2{xy(rng), xy(rng)});
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const auto& [p, q] = segments[k++ & 1023];
+        benchmark::DoNotOptimize(room::plan::outline_crossed(outline, p.x, p.y, q.x, q.y));
+    }
+}
+BENCHMARK(BM_PlanCrossed)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -1,9 +1,38 @@
 #include "geom/outline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace oreth::geom {
+
+EdgeIndex EdgeIndex::of(const std::vector<P2>& points) {
+    EdgeIndex ix;
+    const std::size_t n = points.size();
+    ix.edges = n;
+    std::vector<Edge> level, plumb;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Edge e{points[i], points[(i + 1) % n]};
+        if (e.b.y - e.a.y == 0.0) level.push_back(e);
+        else if (e.b.x - e.a.x == 0.0) plumb.push_back(e);
+        else ix.slanted.push_back(e);
+    }
+    // A zero difference leaves only equal finite coordinates, so the keys hold no not-a-number
+    // and `<` orders them strictly weakly (−0 and +0 tie).
+    const auto sorted = [](std::vector<Edge>& list, auto key, std::vector<double>& keys, std::vector<Edge>& out) {
+        std::stable_sort(list.begin(), list.end(), [&](const Edge& l, const Edge& r) { return key(l) < key(r); });
+        for (const Edge& e : list) keys.push_back(key(e));
+        out = std::move(list);
+    };
+    sorted(level, [](const Edge& e) { return e.a.y; }, ix.level_y, ix.level);
+    sorted(plumb, [](const Edge& e) { return e.a.x; }, ix.plumb_x, ix.plumb);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 0; i < std::max(ix.level_y.size(), ix.plumb_x.size()); ++i) {
+        ix.paired.push_back(i < ix.level_y.size() ? ix.level_y[i] : nan);
+        ix.paired.push_back(i < ix.plumb_x.size() ? ix.plumb_x[i] : nan);
+    }
+    return ix;
+}
 
 Outline Outline::make(std::vector<P2> points) {
     Outline o;
@@ -34,6 +63,7 @@ Outline Outline::make(std::vector<P2> points) {
         if (expected == 0) expected = sign;
         else if (sign != expected) o.convex = false;
     }
+    o.edges = EdgeIndex::of(o.points);
     return o;
 }
 

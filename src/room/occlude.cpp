@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <utility>
 
 #include "room/build.h"
 
@@ -10,14 +16,15 @@ namespace oreth::room {
 
 namespace plan {
 
-bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
-    if (outline.convex || outline.points.empty()) return false;
+namespace {
+
+// Every edge in polygon order, each level or plumb edge skipped unless its line lies strictly
+// between the ends; for outlines whose edge index does not describe their points.
+bool crossed_by_scan(const geom::Outline& outline, geom::P2 p, geom::P2 q) noexcept {
     const geom::P2* pts = outline.points.data();
     const std::size_t n = outline.points.size();
-    const geom::P2 p{px, py};
-    const geom::P2 q{qx, qy};
-    const double xlo = px < qx ? px : qx, xhi = px < qx ? qx : px;
-    const double ylo = py < qy ? py : qy, yhi = py < qy ? qy : py;
+    const double xlo = p.x < q.x ? p.x : q.x, xhi = p.x < q.x ? q.x : p.x;
+    const double ylo = p.y < q.y ? p.y : q.y, yhi = p.y < q.y ? q.y : p.y;
     // Any edge crossed gives the answer, so the closing edge may come first.
     geom::P2 a = pts[n - 1];
     for (std::size_t i = 0; i < n; ++i) {
@@ -35,6 +42,64 @@ bool outline_crossed(const geom::Outline& outline, double px, double py, double 
         if (crosses_properly(p, q, f, b)) return true;
     }
     return false;
+}
+
+// Whether some edge of `edges` (with keys `keys`, ascending, no not-a-number: the y of level
+// edges with a = p.y, b = q.y, or the x of plumb ones) crosses p-q properly, trying only the
+// edges whose key lies in (min(a, b), max(a, b)]: the scan tries those strictly inside, and an
+// edge whose line holds an end gives that end an orientation of zero (or not-a-number), so it
+// is not crossed properly anyway. Long lists find the run by search.
+bool crossed_on_lines(geom::P2 p, geom::P2 q, const std::vector<double>& keys, const std::vector<geom::Edge>& edges,
+                      double a, double b) noexcept {
+    std::size_t from = 0, to = keys.size();
+    if (keys.size() > 16) {
+        const double lo = a < b ? a : b, hi = a < b ? b : a;
+        if (!(lo < hi)) return false;
+        const auto first = std::upper_bound(keys.begin(), keys.end(), lo);
+        from = static_cast<std::size_t>(first - keys.begin());
+        to = static_cast<std::size_t>(std::lower_bound(first, keys.end(), hi) - keys.begin());
+    }
+    for (std::size_t i = from; i < to; ++i)
+        if ((a < keys[i]) != (b < keys[i]) && crosses_properly(p, q, edges[i].a, edges[i].b)) return true;
+    return false;
+}
+
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+// Bit 0 set when some level key lies in (min(p.y, q.y), max(p.y, q.y)], bit 1 when some plumb
+// key lies in that span of x: (a < k) differs from (b < k) exactly for such keys, and the
+// not-a-number padding passes no comparison. Mostly neither is set, and no level or plumb edge
+// can be crossed.
+unsigned straddled(const geom::EdgeIndex& ix, geom::P2 p, geom::P2 q) noexcept {
+    const Pair a{p.y, p.x};
+    const Pair b{q.y, q.x};
+    PairMask some{0, 0};
+    const double* k = ix.paired.data();
+    for (std::size_t i = 0; i < ix.paired.size(); i += 2) {
+        Pair key;
+        std::memcpy(&key, k + i, sizeof key);
+        some |= (a < key) ^ (b < key);
+    }
+    return static_cast<unsigned>(some[0] != 0) | (static_cast<unsigned>(some[1] != 0) << 1);
+}
+
+}  // namespace
+
+bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
+    if (outline.convex || outline.points.empty()) return false;
+    const geom::P2 p{px, py};
+    const geom::P2 q{qx, qy};
+    const geom::EdgeIndex& ix = outline.edges;
+    if (ix.edges != outline.points.size()) return crossed_by_scan(outline, p, q);
+    // The edges the scan does not skip: every slanted edge, the level edges whose y lies
+    // strictly between the ends' y's and the plumb edges whose x lies strictly between their x's.
+    for (const geom::Edge& e : ix.slanted)
+        if (crosses_properly(p, q, e.a, e.b)) return true;
+    const unsigned lines = straddled(ix, p, q);
+    if (lines == 0) return false;
+    if ((lines & 1u) != 0 && crossed_on_lines(p, q, ix.level_y, ix.level, py, qy)) return true;
+    return (lines & 2u) != 0 && crossed_on_lines(p, q, ix.plumb_x, ix.plumb, px, qx);
 }
 
 }  // namespace plan
@@ -170,9 +235,65 @@ void Occluders::relevant(const Occluders& occ, const std::vector<Face>& faces, c
     }
 }
 
+Restricted::Restricted(const geom::Outline& outline, const std::vector<Face>& faces,
+                       std::span<const std::size_t> ids) noexcept
+    : outline_(&outline), faces_(&faces), ids_(ids), boxed_(std::min(ids.size(), boxed_max)) {
+    for (std::size_t k = 0; k < boxed_; ++k) {
+        const Face& f = faces[ids[k]];
+        lo_[0][k] = f.min.x <= f.max.x ? f.min.x : NAN;
+        lo_[1][k] = f.min.y;
+        lo_[2][k] = f.min.z;
+        hi_[0][k] = f.max.x - 1e-9;
+        hi_[1][k] = f.max.y - 1e-9;
+        hi_[2][k] = f.max.z - 1e-9;
+    }
+    if (boxed_ % 2 != 0) {
+        for (int a = 0; a < 3; ++a) {
+            lo_[a][boxed_] = NAN;
+            hi_[a][boxed_] = NAN;
+        }
+    }
+}
+
+bool Restricted::blocked(const geom::V3& p, const geom::V3& q) const noexcept {
+    const Box b = segment_box(p, q);
+    const std::vector<Face>& faces = *faces_;
+    // `boxes_overlap` of two faces at a time with the segment's box, term by term and without
+    // branches; only the faces that pass get the crossing test (the answer is an or over faces).
+    if (b.min.x <= b.max.x) {
+        const double tx = b.max.x - 1e-9, ty = b.max.y - 1e-9, tz = b.max.z - 1e-9;
+        std::uint32_t pass = 0;
+#if defined(__SSE2__)
+        const __m128d t[6]{_mm_set1_pd(tx), _mm_set1_pd(ty), _mm_set1_pd(tz),
+                           _mm_set1_pd(b.min.x), _mm_set1_pd(b.min.y), _mm_set1_pd(b.min.z)};
+        for (std::size_t k = 0; k < boxed_; k += 2) {
+            __m128d m = _mm_and_pd(_mm_cmplt_pd(_mm_load_pd(&lo_[0][k]), t[0]),
+                                   _mm_cmplt_pd(t[3], _mm_load_pd(&hi_[0][k])));
+            m = _mm_and_pd(m, _mm_and_pd(_mm_cmplt_pd(_mm_load_pd(&lo_[1][k]), t[1]),
+                                         _mm_cmplt_pd(t[4], _mm_load_pd(&hi_[1][k]))));
+            m = _mm_and_pd(m, _mm_and_pd(_mm_cmplt_pd(_mm_load_pd(&lo_[2][k]), t[2]),
+                                         _mm_cmplt_pd(t[5], _mm_load_pd(&hi_[2][k]))));
+            pass |= static_cast<std::uint32_t>(_mm_movemask_pd(m)) << k;
+        }
+#else
+        for (std::size_t k = 0; k < boxed_; ++k) {
+            const bool over = (lo_[0][k] < tx) & (b.min.x < hi_[0][k]) & (lo_[1][k] < ty) & (b.min.y < hi_[1][k]) &
+                              (lo_[2][k] < tz) & (b.min.z < hi_[2][k]);
+            pass |= static_cast<std::uint32_t>(over) << k;
+        }
+#endif
+        while (pass != 0) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(pass));
+            pass &= pass - 1;
+            if (faces[ids_[k]].crossed_by(p, q)) return true;
+        }
+    }
+    return boxed_ < ids_.size() && Occluders::blocked_by(faces, ids_.subspan(boxed_), p, q);
+}
+
 bool Restricted::visible(const geom::V3& p, const geom::V3& q) const noexcept {
     if (plan::outline_crossed(*outline_, p.x, p.y, q.x, q.y)) return false;
-    return !Occluders::blocked_by(*faces_, ids_, p, q);
+    return !blocked(p, q);
 }
 
 bool Room::visible(const geom::V3& p, const geom::V3& q) const noexcept {

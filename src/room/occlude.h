@@ -132,13 +132,15 @@ private:
 };
 
 /// A sight test over a chosen subset of a room's occluders (usually from `Occluders::relevant`).
-/// Borrows everything; the room must outlive it. Cheap to make, one per worker and region.
+/// Borrows everything; the room must outlive it. Copies the boxes of the first listed faces
+/// when made, so the list and the faces must not change while it is used. Cheap to make, one per
+/// worker and region; allocates nothing.
 class Restricted final : public Sight {
 public:
-    Restricted(const geom::Outline& outline, const std::vector<Face>& faces, std::span<const std::size_t> ids) noexcept
-        : outline_(&outline), faces_(&faces), ids_(ids) {}
+    Restricted(const geom::Outline& outline, const std::vector<Face>& faces, std::span<const std::size_t> ids) noexcept;
 
-    /// The plan test against the room outline, then only the listed occluders.
+    /// The plan test against the room outline, then only the listed occluders; answers as
+    /// `plan::outline_crossed` followed by `Occluders::blocked_by` over `ids`.
     [[nodiscard]] bool visible(const geom::V3& p, const geom::V3& q) const noexcept override;
 
     [[nodiscard]] const geom::Outline& outline() const noexcept { return *outline_; }
@@ -146,9 +148,21 @@ public:
     [[nodiscard]] std::span<const std::size_t> ids() const noexcept { return ids_; }
 
 private:
+    // Faces whose boxes are copied side by side; the rest are tested as `blocked_by` does.
+    static constexpr std::size_t boxed_max = 32;
+
+    [[nodiscard]] bool blocked(const geom::V3& p, const geom::V3& q) const noexcept;
+
     const geom::Outline* outline_;
     const std::vector<Face>* faces_;
     std::span<const std::size_t> ids_;
+    std::size_t boxed_ = 0;  ///< faces copied: the first min(ids.size(), boxed_max)
+    // Per copied face and axis, side by side (padded to an even count): the box's lower corner
+    // and its upper corner less 1e-9, the values `boxes_overlap` compares with. A face whose box
+    // is empty or not-a-number in x (and the padding) gets a not-a-number lower corner, which
+    // overlaps nothing, as in `boxes_overlap`.
+    alignas(16) double lo_[3][boxed_max]{};
+    alignas(16) double hi_[3][boxed_max]{};
 };
 
 }  // namespace oreth::room

@@ -162,12 +162,30 @@ TEST(PlanTest, SkipsOnlyEdgesThatCannotBeCrossed) {
         {{0, 0}, {6, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {0, 5}},           // a repeated corner
         {{-1e300, -1}, {1e300, -1}, {1e300, 1}, {0, -0.5}, {-1e300, 1}},    // huge spans
         {{0, 0}, {6, 0}, {6, 2}, {2, 2.0000000000000004}, {2, 5}, {0, 5}},  // nearly, not quite, level
+        {{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {-0.0, 5}, {0, 3}},         // −0 and +0 on one line
     };
+    // A staircase of 0.25 m steps: more level and plumb edges than are counted one by one.
+    std::vector<P2> stairs{{0, 0}, {6, 0}};
+    for (int k = 0; k < 20; ++k) {
+        stairs.push_back(P2{6.0 - 0.25 * k, 0.25 * (k + 1)});
+        stairs.push_back(P2{6.0 - 0.25 * (k + 1), 0.25 * (k + 1)});
+    }
+    stairs.push_back(P2{0, 5});
+    std::vector<geom::Outline> made;
+    for (const std::vector<P2>& pts : outlines) made.push_back(geom::Outline::make(pts));
+    made.push_back(geom::Outline::make(stairs));
+    ASSERT_GT(made.back().edges.level.size(), 16u);
+    ASSERT_GT(made.back().edges.plumb.size(), 16u);
+    // Put together by hand, without its edge index: the plain scan answers.
+    geom::Outline by_hand;
+    by_hand.points = kL;
+    by_hand.convex = false;
+    made.push_back(by_hand);
     std::mt19937_64 rng(23);
     std::uniform_real_distribution<double> r(-1.0, 7.0);
     std::size_t crossed = 0;
-    for (const std::vector<P2>& pts : outlines) {
-        const geom::Outline o = geom::Outline::make(pts);
+    for (const geom::Outline& o : made) {
+        const std::vector<P2>& pts = o.points;
         ASSERT_FALSE(o.convex);
         std::vector<double> xs{0.0, -0.0, inf, -inf, nan}, ys = xs;
         for (const P2& c : pts)
@@ -246,6 +264,70 @@ TEST(SegmentSight, AnswersAsThePlainScanForEveryPairOfPoints) {
                 }
         }
     }
+    EXPECT_GT(blocked, 1000u);
+}
+
+TEST(Restricted, AnswersAsThePlanTestThenThePlainScanOfItsFaces) {
+    RoomSpec s = room_of(kL, 3.0);
+    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
+    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
+    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
+    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
+    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
+    const Room room = built(s);
+    // The room's faces and two more that no segment can cross: one with an empty box, one whose
+    // box is not-a-number.
+    std::vector<Face> faces = room.faces;
+    const FaceFrame up{V3{1, 1, 0}, V3{1, 0, 0}, V3{0, 0, 1}, V3{0, -1, 0}};
+    faces.push_back(Face::make(FaceKind::Furniture, 9, up, {}, {}));
+    faces.push_back(Face::make(FaceKind::Furniture, 9, up, {P2{0, 0}, P2{NAN, 0}, P2{1, 1}}, {}));
+    std::vector<std::size_t> all = room.occluders.ids;
+    const std::size_t empty = faces.size() - 2, unknown = faces.size() - 1;
+
+    std::mt19937_64 rng(41);
+    std::uniform_real_distribution<double> x(-0.5, 6.5), y(-0.5, 5.5), z(-0.2, 3.2);
+    // Coordinates on the occluders' box sides and 1e-9 m either side of them, and on the
+    // outline's corners, so that boxes that only touch and ends on wall lines are met.
+    std::vector<double> xs, ys, zs;
+    for (const std::size_t id : all) {
+        const Face& f = faces[id];
+        for (const double d : {0.0, 1e-9, -1e-9, 2e-9}) {
+            xs.insert(xs.end(), {f.min.x + d, f.max.x + d});
+            ys.insert(ys.end(), {f.min.y + d, f.max.y + d});
+            zs.insert(zs.end(), {f.min.z + d, f.max.z + d});
+        }
+    }
+    for (const P2& c : kL) {
+        xs.push_back(c.x);
+        ys.push_back(c.y);
+    }
+    for (std::vector<double>* v : {&xs, &ys, &zs}) v->insert(v->end(), {NAN, INFINITY, -INFINITY});
+    const auto coord = [&](std::uniform_real_distribution<double>& r, const std::vector<double>& special) {
+        return rng() % 3 == 0 ? special[rng() % special.size()] : r(rng);
+    };
+    // The lists a caller passes: all occluders, an odd few, none, one, the two faces that
+    // overlap nothing among others, and more than are copied side by side.
+    std::vector<std::size_t> many(40, empty);
+    many.insert(many.end(), all.begin(), all.end());
+    std::vector<std::size_t> odd{all.begin(), all.begin() + 7};
+    odd.insert(odd.begin() + 3, {empty, unknown});
+    const std::vector<std::vector<std::size_t>> lists{
+        all, {all.begin(), all.begin() + 3}, {}, {all.back()}, odd, many, {all.rbegin(), all.rbegin() + 8}};
+    std::size_t hidden = 0, blocked = 0;
+    for (const std::vector<std::size_t>& ids : lists) {
+        SCOPED_TRACE(ids.size());
+        const Restricted sight(room.outline, faces, ids);
+        for (int k = 0; k < 6000; ++k) {
+            const V3 p{coord(x, xs), coord(y, ys), coord(z, zs)}, q{coord(x, xs), coord(y, ys), coord(z, zs)};
+            const bool crossed = plan::outline_crossed(room.outline, p.x, p.y, q.x, q.y);
+            const bool stopped = Occluders::blocked_by(faces, ids, p, q);
+            ASSERT_EQ(sight.visible(p, q), !crossed && !stopped)
+                << p.x << "," << p.y << "," << p.z << " " << q.x << "," << q.y << "," << q.z;
+            hidden += crossed ? 1 : 0;
+            blocked += !crossed && stopped ? 1 : 0;
+        }
+    }
+    EXPECT_GT(hidden, 1000u);
     EXPECT_GT(blocked, 1000u);
 }
 
