@@ -74,7 +74,7 @@ struct Scratch {
     std::vector<std::uint32_t> cands;  // occluder positions that may matter for the run
     std::vector<double> dp;          // the receiver's distance from every occluder plane
     std::vector<std::uint32_t> live;
-    std::vector<double> uv;          // the ray origin's frame coordinates per occluder
+    std::vector<double> uv;          // per occluder, the ray origin's distance and frame coordinates
 };
 
 // The occluders, per patch, whose boxes meet the box joining the patch and the run's receivers:
@@ -230,16 +230,18 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
         // is tested against it.
         for (std::uint64_t m = live; m != 0; m &= m - 1) {
             const auto k = static_cast<std::size_t>(std::countr_zero(m));
-            const double a = sc.dp[k];
-            const double far = a > 0.0 ? t.dmin[j * t.k + k] : t.dmax[j * t.k + k];
+            const double* at = sc.uv.data() + 3 * k;
+            const double a = at[0];
+            const double* range = sides.span.data() + (j * t.k + k) * 6;
+            const double far = range[a > 0.0 ? 0 : 1];
             const double lambda = a / (a - far);
-            const double* range = sides.uv_range.data() + (j * t.k + k) * 4;
             const double* fb = sides.frame_box.data() + 4 * k;
-            const double fu = sc.uv[2 * k], fv = sc.uv[2 * k + 1];
-            const double ulo = range[0] - fu, uhi = range[1] - fu, vlo = range[2] - fv, vhi = range[3] - fv;
-            if (fu + std::max(uhi, uhi * lambda) < fb[0] || fu + std::min(ulo, ulo * lambda) > fb[1] ||
-                fv + std::max(vhi, vhi * lambda) < fb[2] || fv + std::min(vlo, vlo * lambda) > fb[3])
-                live &= ~(std::uint64_t{1} << k);
+            const double fu = at[1], fv = at[2];
+            const double ulo = range[2] - fu, uhi = range[3] - fu, vlo = range[4] - fv, vhi = range[5] - fv;
+            // Plain | rather than ||: the outcome is a coin toss for the branch predictor.
+            const bool clear = (fu + std::max(uhi, uhi * lambda) < fb[0]) | (fu + std::min(ulo, ulo * lambda) > fb[1]) |
+                               (fv + std::max(vhi, vhi * lambda) < fb[2]) | (fv + std::min(vlo, vlo * lambda) > fb[3]);
+            live &= ~(std::uint64_t{clear} << k);
         }
         const std::vector<std::size_t>& ids = room.occluders.ids;
         std::size_t seen = 0;
@@ -253,8 +255,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
             std::uint64_t m = live & ((r.front & b[1]) | (r.back & b[0])) & (r.at_above[0] | b[2]) &
                               (r.at_above[1] | b[3]) & (r.at_above[2] | b[4]) & (r.at_below[0] | b[5]) &
                               (r.at_below[1] | b[6]) & (r.at_below[2] | b[7]);
-            const double* dq = t.d.data() + row * t.k;
-            const double* quv = sides.uv.data() + row * 2 * t.k;
+            const double* quv = sides.duv.data() + row * 3 * t.k;
             bool blocked = false;
             while (m != 0 && !blocked) {
                 const auto k = static_cast<std::size_t>(std::countr_zero(m));
@@ -262,10 +263,12 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
                 // The crossing point's frame coordinates are (dp·q − dq·from)/(dp − dq) in
                 // each axis; seen clearly outside the face's frame box without the division,
                 // it cannot be contained.
-                const double a = sc.dp[k], c = dq[k];
+                const double* at = sc.uv.data() + 3 * k;
+                const double* to = quv + 3 * k;
+                const double a = at[0], c = to[0];
                 const double den = a - c;
-                const double u = a * quv[2 * k] - c * sc.uv[2 * k];
-                const double v = a * quv[2 * k + 1] - c * sc.uv[2 * k + 1];
+                const double u = a * to[1] - c * at[1];
+                const double v = a * to[2] - c * at[2];
                 const double* fb = sides.frame_box.data() + 4 * k;
                 const bool outside = a > 0.0 ? (u < fb[0] * den || u > fb[1] * den || v < fb[2] * den || v > fb[3] * den)
                                              : (u > fb[0] * den || u < fb[1] * den || v > fb[2] * den || v < fb[3] * den);
@@ -356,8 +359,8 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
     const std::size_t n = mesh.patches.size();
     out.patch.assign(n * kPatch, 0);
     out.row.assign(t.first.back() * kRow, 0);
-    out.uv.assign(t.first.back() * 2 * nk, 0.0);
-    out.uv_range.resize(n * nk * 4);
+    out.duv.assign(t.first.back() * 3 * nk, 0.0);
+    out.span.resize(n * nk * 6);
     base::parallel_for(n, [&](std::size_t j) {
         const radiosity::patch::Patch& p = mesh.patches[j];
         std::uint64_t* w = out.patch.data() + j * kPatch;
@@ -368,9 +371,11 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 if (axis(out.lo[k], a) < axis(p.max, a) - 1e-9) w[1 + a] |= bit;
                 if (axis(p.min, a) < axis(out.hi_less[k], a)) w[4 + a] |= bit;
             }
-            double* range = out.uv_range.data() + (j * nk + k) * 4;
-            range[0] = range[2] = std::numeric_limits<double>::infinity();
-            range[1] = range[3] = -std::numeric_limits<double>::infinity();
+            double* range = out.span.data() + (j * nk + k) * 6;
+            range[0] = t.dmin[j * t.k + k];
+            range[1] = t.dmax[j * t.k + k];
+            range[2] = range[4] = std::numeric_limits<double>::infinity();
+            range[3] = range[5] = -std::numeric_limits<double>::infinity();
             if (t.dmin[j * t.k + k] <= -1e-9) w[7] |= bit;
             if (t.dmax[j * t.k + k] >= 1e-9) w[8] |= bit;
             for (std::size_t s = 0; s < p.samples.size(); ++s) {
@@ -378,12 +383,14 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 std::uint64_t* b = out.row.data() + row * kRow;
                 const double d = t.d[row * t.k + k];
                 const room::Face& f = room.faces[ids[k]];
-                out.uv[(row * nk + k) * 2] = geom::dot(f.u, p.samples[s] - f.origin);
-                out.uv[(row * nk + k) * 2 + 1] = geom::dot(f.v, p.samples[s] - f.origin);
-                range[0] = std::min(range[0], out.uv[(row * nk + k) * 2]);
-                range[1] = std::max(range[1], out.uv[(row * nk + k) * 2]);
-                range[2] = std::min(range[2], out.uv[(row * nk + k) * 2 + 1]);
-                range[3] = std::max(range[3], out.uv[(row * nk + k) * 2 + 1]);
+                double* duv = out.duv.data() + (row * nk + k) * 3;
+                duv[0] = d;
+                duv[1] = geom::dot(f.u, p.samples[s] - f.origin);
+                duv[2] = geom::dot(f.v, p.samples[s] - f.origin);
+                range[2] = std::min(range[2], duv[1]);
+                range[3] = std::max(range[3], duv[1]);
+                range[4] = std::min(range[4], duv[2]);
+                range[5] = std::max(range[5], duv[2]);
                 if (d >= 1e-9) b[0] |= bit;
                 if (d <= -1e-9) b[1] |= bit;
                 for (int a = 0; a < 3; ++a) {
@@ -430,11 +437,12 @@ std::vector<double> Gatherer::at(std::span<const radiosity::points::Receiver> re
             double s = 0.0;
             if (sides.usable && within(rc.point) && within(from)) {
                 const Reach near = reach(sides, rc.point, from, sc.dp);
-                sc.uv.resize(2 * ids.size());
+                sc.uv.resize(3 * ids.size());
                 for (std::size_t k = 0; k < ids.size(); ++k) {
                     const room::Face& f = room.faces[ids[k]];
-                    sc.uv[2 * k] = geom::dot(f.u, from - f.origin);
-                    sc.uv[2 * k + 1] = geom::dot(f.v, from - f.origin);
+                    sc.uv[3 * k] = sc.dp[k];
+                    sc.uv[3 * k + 1] = geom::dot(f.u, from - f.origin);
+                    sc.uv[3 * k + 2] = geom::dot(f.v, from - f.origin);
                 }
                 for (std::size_t j = 0; j < m; ++j)
                     s += factor_by_sides(mesh, room, t, sides, near, j, rc, from, sc) * x[j];

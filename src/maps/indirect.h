@@ -39,11 +39,12 @@ struct Sides {
     /// Per occluder, the box of its outline in its own frame widened by `kMargin`: u low, u high,
     /// v low, v high. A crossing point seen outside it is outside the face.
     std::vector<double> frame_box;
-    /// Per sample row, per occluder, the sample's frame coordinates u·(q − origin), v·(q − origin).
-    std::vector<double> uv;
-    /// Per patch, per occluder, the ranges of those coordinates over the patch's samples: u low,
-    /// u high, v low, v high.
-    std::vector<double> uv_range;
+    /// Per sample row, per occluder: the sample's distance from the plane (as in `Planes`) and
+    /// its frame coordinates u·(q − origin), v·(q − origin).
+    std::vector<double> duv;
+    /// Per patch, per occluder: the smallest and largest distance (as in `Planes`), then the
+    /// ranges of the frame coordinates over the patch's samples: u low, u high, v low, v high.
+    std::vector<double> span;
     /// Per patch kPatch words: its own face's bit; per axis occluder min < patch max − 1e-9;
     /// per axis patch min < occluder max − 1e-9; the occluders its samples pass at least 1e-9 m
     /// behind, and at least 1e-9 m in front of.
