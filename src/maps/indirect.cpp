@@ -75,6 +75,8 @@ struct Scratch {
     std::vector<double> dp;          // the receiver's distance from every occluder plane
     std::vector<std::uint32_t> live;
     std::vector<double> uv;          // per occluder, the ray origin's distance and frame coordinates
+    std::vector<std::uint8_t> cut;   // per sample of a patch, its ray known to be cut
+    std::vector<std::uint64_t> open;  // per sample, the occluders still to test it against
 };
 
 // The occluders, per patch, whose boxes meet the box joining the patch and the run's receivers:
@@ -232,7 +234,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
             const auto k = static_cast<std::size_t>(std::countr_zero(m));
             const double* at = sc.uv.data() + 3 * k;
             const double a = at[0];
-            const double* range = sides.span.data() + (j * t.k + k) * 6;
+            const double* range = sides.block.data() + sides.block_at[j] + k * (6 + 3 * p.samples.size());
             const double far = range[a > 0.0 ? 0 : 1];
             const double lambda = a / (a - far);
             const double* fb = sides.frame_box.data() + 4 * k;
@@ -247,36 +249,51 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
         std::size_t seen = 0;
         const std::size_t tested = live == 0 && room.outline.convex ? 0 : p.samples.size();
         if (tested == 0) seen = p.samples.size();
+        // Per sample, whether its ray is already known to be cut (by the outline or an occluder)
+        // and the occluders it is still to be tested against; then occluder by occluder over the
+        // samples, each block read in order.
+        const std::size_t ns = p.samples.size();
+        sc.cut.resize(ns);
+        sc.open.resize(ns);
+        std::uint64_t all = 0;
         for (std::size_t s = 0; s < tested; ++s) {
             const V3& q = p.samples[s];
-            if (room::plan::outline_crossed(room.outline, from.x, from.y, q.x, q.y)) continue;
-            const std::size_t row = t.first[j] + s;
-            const std::uint64_t* b = sides.row.data() + row * Sides::kRow;
-            std::uint64_t m = live & ((r.front & b[1]) | (r.back & b[0])) & (r.at_above[0] | b[2]) &
-                              (r.at_above[1] | b[3]) & (r.at_above[2] | b[4]) & (r.at_below[0] | b[5]) &
-                              (r.at_below[1] | b[6]) & (r.at_below[2] | b[7]);
-            const double* quv = sides.duv.data() + row * 3 * t.k;
-            bool blocked = false;
-            while (m != 0 && !blocked) {
-                const auto k = static_cast<std::size_t>(std::countr_zero(m));
-                m &= m - 1;
+            if (room::plan::outline_crossed(room.outline, from.x, from.y, q.x, q.y)) {
+                sc.cut[s] = 1;
+                sc.open[s] = 0;
+                continue;
+            }
+            const std::uint64_t* b = sides.row.data() + (t.first[j] + s) * Sides::kRow;
+            sc.cut[s] = 0;
+            sc.open[s] = live & ((r.front & b[1]) | (r.back & b[0])) & (r.at_above[0] | b[2]) & (r.at_above[1] | b[3]) &
+                         (r.at_above[2] | b[4]) & (r.at_below[0] | b[5]) & (r.at_below[1] | b[6]) &
+                         (r.at_below[2] | b[7]);
+            all |= sc.open[s];
+        }
+        for (; all != 0; all &= all - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(all));
+            const std::uint64_t bit = std::uint64_t{1} << k;
+            const double* at = sc.uv.data() + 3 * k;
+            const double a = at[0];
+            const double* fb = sides.frame_box.data() + 4 * k;
+            const double* to = sides.block.data() + sides.block_at[j] + k * (6 + 3 * ns) + 6;
+            const room::Face& f = room.faces[ids[k]];
+            for (std::size_t s = 0; s < tested; ++s, to += 3) {
+                if (sc.cut[s] != 0 || (sc.open[s] & bit) == 0) continue;
                 // The crossing point's frame coordinates are (dp·q − dq·from)/(dp − dq) in
                 // each axis; seen clearly outside the face's frame box without the division,
                 // it cannot be contained.
-                const double* at = sc.uv.data() + 3 * k;
-                const double* to = quv + 3 * k;
-                const double a = at[0], c = to[0];
+                const double c = to[0];
                 const double den = a - c;
                 const double u = a * to[1] - c * at[1];
                 const double v = a * to[2] - c * at[2];
-                const double* fb = sides.frame_box.data() + 4 * k;
                 const bool outside = a > 0.0 ? (u < fb[0] * den || u > fb[1] * den || v < fb[2] * den || v > fb[3] * den)
                                              : (u > fb[0] * den || u < fb[1] * den || v > fb[2] * den || v < fb[3] * den);
                 if (outside) continue;
-                blocked = room.faces[ids[k]].contains_crossing(from, q, a, c);
+                if (f.contains_crossing(from, p.samples[s], a, c)) sc.cut[s] = 1;
             }
-            if (!blocked) ++seen;
         }
+        for (std::size_t s = 0; s < tested; ++s) seen += sc.cut[s] == 0 ? 1 : 0;
         phi = static_cast<double>(seen) / static_cast<double>(std::max<std::size_t>(p.samples.size(), 1));
     } else {
         phi = radiosity::points::site_fraction(mesh, room, p, x, n);
@@ -359,8 +376,13 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
     const std::size_t n = mesh.patches.size();
     out.patch.assign(n * kPatch, 0);
     out.row.assign(t.first.back() * kRow, 0);
-    out.duv.assign(t.first.back() * 3 * nk, 0.0);
-    out.span.resize(n * nk * 6);
+    out.block_at.resize(n);
+    std::size_t size = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        out.block_at[j] = size;
+        size += nk * (6 + 3 * mesh.patches[j].samples.size());
+    }
+    out.block.resize(size);
     base::parallel_for(n, [&](std::size_t j) {
         const radiosity::patch::Patch& p = mesh.patches[j];
         std::uint64_t* w = out.patch.data() + j * kPatch;
@@ -371,7 +393,7 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 if (axis(out.lo[k], a) < axis(p.max, a) - 1e-9) w[1 + a] |= bit;
                 if (axis(p.min, a) < axis(out.hi_less[k], a)) w[4 + a] |= bit;
             }
-            double* range = out.span.data() + (j * nk + k) * 6;
+            double* range = out.block.data() + out.block_at[j] + k * (6 + 3 * p.samples.size());
             range[0] = t.dmin[j * t.k + k];
             range[1] = t.dmax[j * t.k + k];
             range[2] = range[4] = std::numeric_limits<double>::infinity();
@@ -383,7 +405,7 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 std::uint64_t* b = out.row.data() + row * kRow;
                 const double d = t.d[row * t.k + k];
                 const room::Face& f = room.faces[ids[k]];
-                double* duv = out.duv.data() + (row * nk + k) * 3;
+                double* duv = range + 6 + 3 * s;
                 duv[0] = d;
                 duv[1] = geom::dot(f.u, p.samples[s] - f.origin);
                 duv[2] = geom::dot(f.v, p.samples[s] - f.origin);
