@@ -212,8 +212,8 @@ Reach reach(const Sides& sides, const V3& x, const V3& from, std::span<const dou
 // so the occluders whose boxes meet the pair's box, and those whose boxes meet a sample ray's
 // box, come out of a few word operations. What is left is tested as `factor` tests it.
 double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& t,
-                       const Sides& sides, const Reach& r, std::size_t j, const radiosity::points::Receiver& rc,
-                       const V3& from, Scratch& sc) {
+                       const Sides& sides, const Reach& r, const double* uv, std::size_t j,
+                       const radiosity::points::Receiver& rc, const V3& from, Scratch& sc) {
     const radiosity::patch::Patch& p = mesh.patches[j];
     const V3 x = rc.point;
     const V3 n = rc.normal;
@@ -232,7 +232,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
         // is tested against it.
         for (std::uint64_t m = live; m != 0; m &= m - 1) {
             const auto k = static_cast<std::size_t>(std::countr_zero(m));
-            const double* at = sc.uv.data() + 3 * k;
+            const double* at = uv + 3 * k;
             const double a = at[0];
             const double* range = sides.block.data() + sides.block_at[j] + k * (6 + 3 * p.samples.size());
             const double far = range[a > 0.0 ? 0 : 1];
@@ -273,7 +273,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
         for (; all != 0; all &= all - 1) {
             const auto k = static_cast<std::size_t>(std::countr_zero(all));
             const std::uint64_t bit = std::uint64_t{1} << k;
-            const double* at = sc.uv.data() + 3 * k;
+            const double* at = uv + 3 * k;
             const double a = at[0];
             const double* fb = sides.frame_box.data() + 4 * k;
             const double* to = sides.block.data() + sides.block_at[j] + k * (6 + 3 * ns) + 6;
@@ -304,8 +304,9 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
     return phi * std::max(f, 0.0);
 }
 
-// Receivers handed to one task: neighbours on a texel grid, so that they share candidates.
-constexpr std::size_t kReceiverGrain = 8;
+// Receivers handed to one task: neighbours on a texel grid, so that they share candidates and
+// each patch's figures.
+constexpr std::size_t kReceiverGrain = 32;
 
 }  // namespace
 
@@ -449,32 +450,47 @@ std::vector<double> Gatherer::at(std::span<const radiosity::points::Receiver> re
         Scratch sc;
         bool prepared = false;
         sc.dp.resize(ids.size());
+        // The slice's receivers that the bits serve run side by side, patch after patch, so
+        // that each patch's figures are read once for all of them; each receiver's sum still
+        // takes the patches in order.
+        const std::size_t nk = ids.size();
+        std::vector<std::size_t> fast;
+        std::vector<V3> from_of;
+        std::vector<Reach> reach_of;
+        std::vector<double> uv;
         for (std::size_t r = b; r < e; ++r) {
             const radiosity::points::Receiver& rc = receivers[r];
             const V3 from = rc.point + rc.normal * 1e-6;
-            for (std::size_t k = 0; k < ids.size(); ++k) {
+            for (std::size_t k = 0; k < nk; ++k) {
                 const room::Face& f = room.faces[ids[k]];
                 sc.dp[k] = geom::dot(f.normal, from - f.origin);
             }
-            double s = 0.0;
             if (sides.usable && within(rc.point) && within(from)) {
-                const Reach near = reach(sides, rc.point, from, sc.dp);
-                sc.uv.resize(3 * ids.size());
-                for (std::size_t k = 0; k < ids.size(); ++k) {
+                fast.push_back(r);
+                from_of.push_back(from);
+                reach_of.push_back(reach(sides, rc.point, from, sc.dp));
+                for (std::size_t k = 0; k < nk; ++k) {
                     const room::Face& f = room.faces[ids[k]];
-                    sc.uv[3 * k] = sc.dp[k];
-                    sc.uv[3 * k + 1] = geom::dot(f.u, from - f.origin);
-                    sc.uv[3 * k + 2] = geom::dot(f.v, from - f.origin);
+                    uv.insert(uv.end(), {sc.dp[k], geom::dot(f.u, from - f.origin), geom::dot(f.v, from - f.origin)});
                 }
-                for (std::size_t j = 0; j < m; ++j)
-                    s += factor_by_sides(mesh, room, t, sides, near, j, rc, from, sc) * x[j];
-            } else {
-                if (!prepared) run_candidates(mesh, room, lo, hi, sc);
-                prepared = true;
-                for (std::size_t j = 0; j < m; ++j) s += factor(mesh, room, t, j, rc, from, sc) * x[j];
+                continue;
             }
+            if (!prepared) run_candidates(mesh, room, lo, hi, sc);
+            prepared = true;
+            double s = 0.0;
+            for (std::size_t j = 0; j < m; ++j) s += factor(mesh, room, t, j, rc, from, sc) * x[j];
             out[r] = s;
         }
+        std::vector<double> sums(fast.size(), 0.0);
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t i = 0; i < fast.size(); ++i) {
+                const double f =
+                    factor_by_sides(mesh, room, t, sides, reach_of[i], uv.data() + 3 * nk * i, j, receivers[fast[i]],
+                                    from_of[i], sc);
+                sums[i] += f * x[j];
+            }
+        }
+        for (std::size_t i = 0; i < fast.size(); ++i) out[fast[i]] = sums[i];
     });
     return out;
 }
