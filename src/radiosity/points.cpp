@@ -143,42 +143,48 @@ std::vector<double> row(const mesh::Mesh& mesh, const room::Room& room, const Re
     return out;
 }
 
-std::vector<double> receiver_factors(const mesh::Mesh& mesh, const room::Room& room,
-                                     std::span<const Receiver> receivers) {
-    const std::size_t n = mesh.patches.size();
-    std::vector<double> out(receivers.size() * n, 0.0);
-    if (n == 0) return out;
+namespace {
+
+// Calls use(r, row) with the factors of every receiver r to every patch, slices of receivers on
+// the pool; `use` must write only what belongs to r.
+template <class Use>
+void each_row(const mesh::Mesh& mesh, const room::Room& room, std::span<const Receiver> receivers, Use use) {
     const visibility::OccluderIndex index(room);
     const Relevance relevant{&room, &index};
     const visibility::OccluderSides sides(room.occluders, room.faces, mesh);
     base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
         direct::Scratch scratch;
         Sided sd;
-        for (std::size_t r = b; r < e; ++r)
-            fill_row_sided(mesh, room, relevant, sides, receivers[r], sd, scratch, out.data() + r * n);
+        std::vector<double> row(mesh.patches.size());
+        for (std::size_t r = b; r < e; ++r) {
+            fill_row_sided(mesh, room, relevant, sides, receivers[r], sd, scratch, row.data());
+            use(r, row);
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<double> receiver_factors(const mesh::Mesh& mesh, const room::Room& room,
+                                     std::span<const Receiver> receivers) {
+    const std::size_t n = mesh.patches.size();
+    std::vector<double> out(receivers.size() * n, 0.0);
+    if (n == 0) return out;
+    each_row(mesh, room, receivers, [&](std::size_t r, const std::vector<double>& row) {
+        std::copy(row.begin(), row.end(), out.begin() + static_cast<std::ptrdiff_t>(r * n));
     });
     return out;
 }
 
 std::vector<double> gather(const mesh::Mesh& mesh, const room::Room& room, std::span<const Receiver> receivers,
                            std::span<const double> x) {
-    const std::size_t n = mesh.patches.size();
     std::vector<double> out(receivers.size(), 0.0);
     if (receivers.empty()) return out;
-    const visibility::OccluderIndex index(room);
-    const Relevance relevant{&room, &index};
-    const visibility::OccluderSides sides(room.occluders, room.faces, mesh);
-    base::parallel_slices(receivers.size(), kReceiverGrain, [&](std::size_t b, std::size_t e) {
-        direct::Scratch scratch;
-        Sided sd;
-        std::vector<double> r(n);
-        for (std::size_t k = b; k < e; ++k) {
-            fill_row_sided(mesh, room, relevant, sides, receivers[k], sd, scratch, r.data());
-            const std::size_t m = std::min(n, x.size());
-            double s = 0.0;
-            for (std::size_t j = 0; j < m; ++j) s += r[j] * x[j];
-            out[k] = s;
-        }
+    const std::size_t m = std::min(mesh.patches.size(), x.size());
+    each_row(mesh, room, receivers, [&](std::size_t r, const std::vector<double>& row) {
+        double s = 0.0;
+        for (std::size_t j = 0; j < m; ++j) s += row[j] * x[j];
+        out[r] = s;
     });
     return out;
 }

@@ -10,6 +10,8 @@ namespace oreth::radiosity::visibility {
 
 namespace {
 
+/// The table with crossed(a, i, b, k) telling whether the plan segment from point i of site a to
+/// point k of site b crosses a wall.
 template <class Crossed>
 std::optional<SiteTable> table_of(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites,
                                   Crossed crossed) {
@@ -27,9 +29,9 @@ std::optional<SiteTable> table_of(const geom::Outline& outline, const std::vecto
         for (std::size_t b = 0; b < t.n; ++b) {
             const std::vector<P2>& sb = sites[b];
             std::size_t open = 0;
-            for (const P2& s : sa)
-                for (const P2& q : sb)
-                    if (!crossed(s, q)) ++open;
+            for (std::size_t i = 0; i < sa.size(); ++i)
+                for (std::size_t k = 0; k < sb.size(); ++k)
+                    if (!crossed(a, i, b, k)) ++open;
             row[b] = static_cast<double>(open) / static_cast<double>(sa.size() * sb.size());
         }
     });
@@ -39,7 +41,8 @@ std::optional<SiteTable> table_of(const geom::Outline& outline, const std::vecto
 }  // namespace
 
 std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std::vector<std::vector<P2>>& sites) {
-    return table_of(outline, sites, [&](const P2& s, const P2& q) {
+    return table_of(outline, sites, [&](std::size_t a, std::size_t i, std::size_t b, std::size_t k) {
+        const P2 s = sites[a][i], q = sites[b][k];
         return room::plan::outline_crossed(outline, s.x, s.y, q.x, q.y);
     });
 }
@@ -48,7 +51,10 @@ std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std
                                          const PlanWalls& walls) {
     if (outline.convex) return std::nullopt;
     if (!walls.sided())
-        return table_of(outline, sites, [&](const P2& s, const P2& q) { return walls.crossed(s.x, s.y, q.x, q.y); });
+        return table_of(outline, sites, [&](std::size_t a, std::size_t i, std::size_t b, std::size_t k) {
+            const P2 s = sites[a][i], q = sites[b][k];
+            return walls.crossed(s.x, s.y, q.x, q.y);
+        });
     // Each point's side of every wall line once, then per pair of points only the walls whose
     // line they straddle.
     std::vector<std::size_t> first(sites.size() + 1, 0);
@@ -56,26 +62,9 @@ std::optional<SiteTable> site_visibility(const geom::Outline& outline, const std
     std::vector<PlanWalls::Side> sides(first.back());
     for (std::size_t a = 0; a < sites.size(); ++a)
         for (std::size_t k = 0; k < sites[a].size(); ++k) sides[first[a] + k] = walls.side_of(sites[a][k].x, sites[a][k].y);
-    SiteTable t;
-    t.n = sites.size();
-    t.values.assign(t.n * t.n, 0.0);
-    base::parallel_for(t.n, [&](std::size_t a) {
-        const std::vector<P2>& sa = sites[a];
-        double* row = t.values.data() + a * t.n;
-        if (sa.empty()) {
-            std::fill(row, row + t.n, NAN);
-            return;
-        }
-        for (std::size_t b = 0; b < t.n; ++b) {
-            const std::vector<P2>& sb = sites[b];
-            std::size_t open = 0;
-            for (std::size_t i = 0; i < sa.size(); ++i)
-                for (std::size_t k = 0; k < sb.size(); ++k)
-                    if (!walls.crossed(sa[i], sides[first[a] + i], sb[k], sides[first[b] + k])) ++open;
-            row[b] = static_cast<double>(open) / static_cast<double>(sa.size() * sb.size());
-        }
+    return table_of(outline, sites, [&](std::size_t a, std::size_t i, std::size_t b, std::size_t k) {
+        return walls.crossed(sites[a][i], sides[first[a] + i], sites[b][k], sides[first[b] + k]);
     });
-    return t;
 }
 
 PlanWalls::PlanWalls(const geom::Outline& outline, const mesh::Mesh& mesh) {
@@ -296,25 +285,11 @@ void OccluderSides::point(const V3& x, std::uint64_t ids, Point& out, double* di
     // left on neither side of any plane, so that no segment from it is tested.
     if (std::isnan(x.x) || std::isnan(x.y) || std::isnan(x.z)) return;
     const std::vector<room::Face>& faces = *faces_;
-    const V3 lowered{x.x - 1e-9, x.y - 1e-9, x.z - 1e-9};
     while (ids != 0) {
         const int k = std::countr_zero(ids);
         ids &= ids - 1;
-        const room::Face& f = faces[face_[static_cast<std::size_t>(k)]];
-        // The distance exactly as `Face::crossed_by` works it out.
-        const double d = geom::dot(f.normal, x - f.origin);
-        dist[k] = d;
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        const auto set = [bit](bool c) { return c ? bit : std::uint64_t{0}; };
-        out.front |= set(d >= 1e-9);
-        out.back |= set(d <= -1e-9);
-        // The box test of a segment splits over its ends as the union box of two patches does.
-        out.above[0] |= set(f.min.x < lowered.x);
-        out.above[1] |= set(f.min.y < lowered.y);
-        out.above[2] |= set(f.min.z < lowered.z);
-        out.below[0] |= set(x.x < f.max.x - 1e-9);
-        out.below[1] |= set(x.y < f.max.y - 1e-9);
-        out.below[2] |= set(x.z < f.max.z - 1e-9);
+        const auto at = static_cast<std::size_t>(k);
+        dist[k] = room::mark_sides(faces[face_[at]], x, at, out);
     }
 }
 

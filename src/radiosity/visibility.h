@@ -12,6 +12,7 @@
 #include "room/build.h"
 #include "room/face.h"
 #include "room/occlude.h"
+#include "room/occlude.h"
 
 namespace oreth::radiosity::visibility {
 
@@ -143,12 +144,7 @@ struct BoxSide {
 class OccluderSides {
 public:
     /// Where one point lies against each occluder.
-    struct Point {
-        std::uint64_t front = 0;   ///< at least 1e-9 m in front of the plane
-        std::uint64_t back = 0;    ///< at least 1e-9 m behind it
-        std::uint64_t above[3]{};  ///< face min < coordinate − 1e-9, per axis
-        std::uint64_t below[3]{};  ///< coordinate < face max − 1e-9, per axis
-    };
+    using Point = room::PointSides;
 
     /// Most occluders a table can hold.
     static constexpr std::size_t max_occluders = 64;

@@ -172,24 +172,7 @@ void SegmentSight::sides_of(std::span<const geom::V3> pts, std::vector<double>& 
         // A point with a not-a-number coordinate gives a segment box that overlaps nothing; it
         // is left on neither side of any plane, so that no segment from it is tested.
         if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
-        const geom::V3 lowered{p.x - 1e-9, p.y - 1e-9, p.z - 1e-9};
-        for (std::size_t k = 0; k < m; ++k) {
-            const Face& f = faces[ids_[k]];
-            // The distance exactly as `Face::crossed_by` works it out.
-            const double d = geom::dot(f.normal, p - f.origin);
-            dist[i * m + k] = d;
-            const auto bit = [k](bool c) { return static_cast<std::uint64_t>(c) << k; };
-            s.front |= bit(d >= 1e-9);
-            s.back |= bit(d <= -1e-9);
-            // The box test of a segment splits over its ends: min(a, b) < c when a < c or b < c,
-            // and max(a, b) − 1e-9 is the larger of a − 1e-9 and b − 1e-9.
-            s.above[0] |= bit(f.min.x < lowered.x);
-            s.above[1] |= bit(f.min.y < lowered.y);
-            s.above[2] |= bit(f.min.z < lowered.z);
-            s.below[0] |= bit(p.x < f.max.x - 1e-9);
-            s.below[1] |= bit(p.y < f.max.y - 1e-9);
-            s.below[2] |= bit(p.z < f.max.z - 1e-9);
-        }
+        for (std::size_t k = 0; k < m; ++k) dist[i * m + k] = mark_sides(faces[ids_[k]], p, k, s);
     }
 }
 

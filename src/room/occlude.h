@@ -92,6 +92,33 @@ struct Occluders {
            amin.z < bmax.z - 1e-9 && bmin.z < amax.z - 1e-9 && amin.x <= amax.x && bmin.x <= bmax.x;
 }
 
+/// Where one point lies against a set of faces, one bit per face: what a segment test needs of
+/// each end.
+struct PointSides {
+    std::uint64_t front = 0;   ///< at least 1e-9 m in front of the plane
+    std::uint64_t back = 0;    ///< at least 1e-9 m behind it
+    std::uint64_t above[3]{};  ///< face min < coordinate − 1e-9, per axis
+    std::uint64_t below[3]{};  ///< coordinate < face max − 1e-9, per axis
+};
+
+/// Sets bit k of `s` for face f and the point p (which must not be not-a-number), and returns
+/// p's signed distance to f's plane exactly as `Face::crossed_by` works it out. The box test of a
+/// segment splits over its ends: min(a, b) < c when a < c or b < c, and max(a, b) − 1e-9 is the
+/// larger of a − 1e-9 and b − 1e-9.
+inline double mark_sides(const Face& f, const geom::V3& p, std::size_t k, PointSides& s) noexcept {
+    const double d = geom::dot(f.normal, p - f.origin);
+    const auto bit = [k](bool c) { return static_cast<std::uint64_t>(c) << k; };
+    s.front |= bit(d >= 1e-9);
+    s.back |= bit(d <= -1e-9);
+    s.above[0] |= bit(f.min.x < p.x - 1e-9);
+    s.above[1] |= bit(f.min.y < p.y - 1e-9);
+    s.above[2] |= bit(f.min.z < p.z - 1e-9);
+    s.below[0] |= bit(p.x < f.max.x - 1e-9);
+    s.below[1] |= bit(p.y < f.max.y - 1e-9);
+    s.below[2] |= bit(p.z < f.max.z - 1e-9);
+    return d;
+}
+
 /// The occluder part of many sight tests at once: every segment from a point of one list to a
 /// point of another, past one list of occluders. What `Occluders::blocked_by` works out per
 /// segment and face from both ends (each end's signed distance to the plane, and where each end
@@ -112,13 +139,7 @@ private:
     // One bit per face, at most 64 faces; more fall back to the plain scan.
     static constexpr std::size_t max_faces = 64;
 
-    /// Where one point lies against each face.
-    struct Sides {
-        std::uint64_t front = 0;  ///< at least 1e-9 m in front of the plane
-        std::uint64_t back = 0;   ///< at least 1e-9 m behind it
-        std::uint64_t above[3]{};  ///< face min < coordinate − 1e-9, per axis
-        std::uint64_t below[3]{};  ///< coordinate < face max − 1e-9, per axis
-    };
+    using Sides = PointSides;
 
     void sides_of(std::span<const geom::V3> pts, std::vector<double>& dist, std::vector<Sides>& sides) const;
 
