@@ -20,7 +20,7 @@ namespace {
 
 // Every edge in polygon order, each level or plumb edge skipped unless its line lies strictly
 // between the ends; for outlines whose edge index does not describe their points.
-bool crossed_by_scan(const geom::Outline& outline, geom::P2 p, geom::P2 q) noexcept {
+[[gnu::noinline]] bool crossed_by_scan(const geom::Outline& outline, geom::P2 p, geom::P2 q) noexcept {
     const geom::P2* pts = outline.points.data();
     const std::size_t n = outline.points.size();
     const double xlo = p.x < q.x ? p.x : q.x, xhi = p.x < q.x ? q.x : p.x;
@@ -84,22 +84,33 @@ unsigned straddled(const geom::EdgeIndex& ix, geom::P2 p, geom::P2 q) noexcept {
     return static_cast<unsigned>(some[0] != 0) | (static_cast<unsigned>(some[1] != 0) << 1);
 }
 
-}  // namespace
+// The edges the scan does not skip: every slanted edge, the level edges whose y lies strictly
+// between the ends' y's and the plumb edges whose x lies strictly between their x's.
+[[gnu::noinline]] bool crossed_by_index(const geom::EdgeIndex& ix, geom::P2 p, geom::P2 q, unsigned lines) noexcept {
+    for (const geom::Edge& e : ix.slanted)
+        if (crosses_properly(p, q, e.a, e.b)) return true;
+    if ((lines & 1u) != 0 && crossed_on_lines(p, q, ix.level_y, ix.level, p.y, q.y)) return true;
+    return (lines & 2u) != 0 && crossed_on_lines(p, q, ix.plumb_x, ix.plumb, p.x, q.x);
+}
 
-bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
+// `outline_crossed`, inlined into the sight tests.
+[[gnu::always_inline]] inline bool crossed(const geom::Outline& outline, double px, double py, double qx,
+                                           double qy) noexcept {
     if (outline.convex || outline.points.empty()) return false;
     const geom::P2 p{px, py};
     const geom::P2 q{qx, qy};
     const geom::EdgeIndex& ix = outline.edges;
     if (ix.edges != outline.points.size()) return crossed_by_scan(outline, p, q);
-    // The edges the scan does not skip: every slanted edge, the level edges whose y lies
-    // strictly between the ends' y's and the plumb edges whose x lies strictly between their x's.
-    for (const geom::Edge& e : ix.slanted)
-        if (crosses_properly(p, q, e.a, e.b)) return true;
+    // Mostly no wall line lies between the ends and no edge is slanted: nothing can be crossed.
     const unsigned lines = straddled(ix, p, q);
-    if (lines == 0) return false;
-    if ((lines & 1u) != 0 && crossed_on_lines(p, q, ix.level_y, ix.level, py, qy)) return true;
-    return (lines & 2u) != 0 && crossed_on_lines(p, q, ix.plumb_x, ix.plumb, px, qx);
+    if (lines == 0 && ix.slanted.empty()) return false;
+    return crossed_by_index(ix, p, q, lines);
+}
+
+}  // namespace
+
+bool outline_crossed(const geom::Outline& outline, double px, double py, double qx, double qy) noexcept {
+    return crossed(outline, px, py, qx, qy);
 }
 
 }  // namespace plan
@@ -238,7 +249,7 @@ Restricted::Restricted(const geom::Outline& outline, const std::vector<Face>& fa
     }
 }
 
-bool Restricted::blocked(const geom::V3& p, const geom::V3& q) const noexcept {
+[[gnu::always_inline]] inline bool Restricted::blocked(const geom::V3& p, const geom::V3& q) const noexcept {
     const Box b = segment_box(p, q);
     const std::vector<Face>& faces = *faces_;
     // `boxes_overlap` of two faces at a time with the segment's box, term by term and without
@@ -275,12 +286,12 @@ bool Restricted::blocked(const geom::V3& p, const geom::V3& q) const noexcept {
 }
 
 bool Restricted::visible(const geom::V3& p, const geom::V3& q) const noexcept {
-    if (plan::outline_crossed(*outline_, p.x, p.y, q.x, q.y)) return false;
+    if (plan::crossed(*outline_, p.x, p.y, q.x, q.y)) return false;
     return !blocked(p, q);
 }
 
 bool Room::visible(const geom::V3& p, const geom::V3& q) const noexcept {
-    if (plan::outline_crossed(outline, p.x, p.y, q.x, q.y)) return false;
+    if (plan::crossed(outline, p.x, p.y, q.x, q.y)) return false;
     return !Occluders::blocked(occluders, faces, p, q);
 }
 
