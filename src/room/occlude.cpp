@@ -249,6 +249,29 @@ Restricted::Restricted(const geom::Outline& outline, const std::vector<Face>& fa
     }
 }
 
+Restricted::Restricted(const Restricted& other) noexcept
+    : Sight(other), outline_(other.outline_), faces_(other.faces_), ids_(other.ids_), boxed_(other.boxed_) {
+    copy_boxes(other);
+}
+
+Restricted& Restricted::operator=(const Restricted& other) noexcept {
+    if (this == &other) return *this;
+    outline_ = other.outline_;
+    faces_ = other.faces_;
+    ids_ = other.ids_;
+    boxed_ = other.boxed_;
+    copy_boxes(other);
+    return *this;
+}
+
+void Restricted::copy_boxes(const Restricted& other) noexcept {
+    const std::size_t n = boxed_ + boxed_ % 2;
+    for (int a = 0; a < 3; ++a) {
+        std::copy_n(other.lo_[a], n, lo_[a]);
+        std::copy_n(other.hi_[a], n, hi_[a]);
+    }
+}
+
 [[gnu::always_inline]] inline bool Restricted::blocked(const geom::V3& p, const geom::V3& q) const noexcept {
     const Box b = segment_box(p, q);
     const std::vector<Face>& faces = *faces_;

@@ -159,6 +159,10 @@ private:
 class Restricted final : public Sight {
 public:
     Restricted(const geom::Outline& outline, const std::vector<Face>& faces, std::span<const std::size_t> ids) noexcept;
+    // Copies carry only the boxes in use.
+    Restricted(const Restricted& other) noexcept;
+    Restricted& operator=(const Restricted& other) noexcept;
+    ~Restricted() override = default;
 
     /// The plan test against the room outline, then only the listed occluders; answers as
     /// `plan::outline_crossed` followed by `Occluders::blocked_by` over `ids`.
@@ -173,6 +177,7 @@ private:
     static constexpr std::size_t boxed_max = 32;
 
     [[nodiscard]] bool blocked(const geom::V3& p, const geom::V3& q) const noexcept;
+    void copy_boxes(const Restricted& other) noexcept;
 
     const geom::Outline* outline_;
     const std::vector<Face>* faces_;
@@ -181,9 +186,9 @@ private:
     // Per copied face and axis, side by side (padded to an even count): the box's lower corner
     // and its upper corner less 1e-9, the values `boxes_overlap` compares with. A face whose box
     // is empty or not-a-number in x (and the padding) gets a not-a-number lower corner, which
-    // overlaps nothing, as in `boxes_overlap`.
-    alignas(16) double lo_[3][boxed_max]{};
-    alignas(16) double hi_[3][boxed_max]{};
+    // overlaps nothing, as in `boxes_overlap`. Entries past the padding are never read.
+    alignas(16) double lo_[3][boxed_max];
+    alignas(16) double hi_[3][boxed_max];
 };
 
 }  // namespace oreth::room

@@ -317,12 +317,17 @@ TEST(Restricted, AnswersAsThePlanTestThenThePlainScanOfItsFaces) {
     for (const std::vector<std::size_t>& ids : lists) {
         SCOPED_TRACE(ids.size());
         const Restricted sight(room.outline, faces, ids);
+        const Restricted copy = sight;  // copies answer alike, made or assigned
+        Restricted assigned(room.outline, faces, all);
+        assigned = copy;
         for (int k = 0; k < 6000; ++k) {
             const V3 p{coord(x, xs), coord(y, ys), coord(z, zs)}, q{coord(x, xs), coord(y, ys), coord(z, zs)};
             const bool crossed = plan::outline_crossed(room.outline, p.x, p.y, q.x, q.y);
             const bool stopped = Occluders::blocked_by(faces, ids, p, q);
             ASSERT_EQ(sight.visible(p, q), !crossed && !stopped)
                 << p.x << "," << p.y << "," << p.z << " " << q.x << "," << q.y << "," << q.z;
+            ASSERT_EQ(copy.visible(p, q), !crossed && !stopped);
+            ASSERT_EQ(assigned.visible(p, q), !crossed && !stopped);
             hidden += crossed ? 1 : 0;
             blocked += !crossed && stopped ? 1 : 0;
         }
