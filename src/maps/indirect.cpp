@@ -225,26 +225,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
                                (w[6] | r.x_below[2]);
     double phi = 0.0;
     if (cand != 0) {
-        std::uint64_t live = cand & ((r.front & w[7]) | (r.back & w[8]));
-        // A sample ray from the receiver's side of an occluder's plane to the far side crosses
-        // it at from + (q − from)·λ with λ = dp/(dp − dq) between the patch's extreme λ and 1;
-        // when no such point can fall inside the occluder's frame box, none of the pair's rays
-        // is tested against it.
-        for (std::uint64_t m = live; m != 0; m &= m - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(m));
-            const double* at = uv + 3 * k;
-            const double a = at[0];
-            const double* range = sides.block.data() + sides.block_at[j] + k * (6 + 3 * p.samples.size());
-            const double far = range[a > 0.0 ? 0 : 1];
-            const double lambda = a / (a - far);
-            const double* fb = sides.frame_box.data() + 4 * k;
-            const double fu = at[1], fv = at[2];
-            const double ulo = range[2] - fu, uhi = range[3] - fu, vlo = range[4] - fv, vhi = range[5] - fv;
-            // Plain | rather than ||: the outcome is a coin toss for the branch predictor.
-            const bool clear = (fu + std::max(uhi, uhi * lambda) < fb[0]) | (fu + std::min(ulo, ulo * lambda) > fb[1]) |
-                               (fv + std::max(vhi, vhi * lambda) < fb[2]) | (fv + std::min(vlo, vlo * lambda) > fb[3]);
-            live &= ~(std::uint64_t{clear} << k);
-        }
+        const std::uint64_t live = cand & ((r.front & w[7]) | (r.back & w[8]));
         const std::vector<std::size_t>& ids = room.occluders.ids;
         std::size_t seen = 0;
         const std::size_t tested = live == 0 && room.outline.convex ? 0 : p.samples.size();
@@ -276,7 +257,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
             const double* at = uv + 3 * k;
             const double a = at[0];
             const double* fb = sides.frame_box.data() + 4 * k;
-            const double* to = sides.block.data() + sides.block_at[j] + k * (6 + 3 * ns) + 6;
+            const double* to = sides.block.data() + sides.block_at[j] + k * 3 * ns;
             const room::Face& f = room.faces[ids[k]];
             for (std::size_t s = 0; s < tested; ++s, to += 3) {
                 if (sc.cut[s] != 0 || (sc.open[s] & bit) == 0) continue;
@@ -381,7 +362,7 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
     std::size_t size = 0;
     for (std::size_t j = 0; j < n; ++j) {
         out.block_at[j] = size;
-        size += nk * (6 + 3 * mesh.patches[j].samples.size());
+        size += nk * 3 * mesh.patches[j].samples.size();
     }
     out.block.resize(size);
     base::parallel_for(n, [&](std::size_t j) {
@@ -394,11 +375,7 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 if (axis(out.lo[k], a) < axis(p.max, a) - 1e-9) w[1 + a] |= bit;
                 if (axis(p.min, a) < axis(out.hi_less[k], a)) w[4 + a] |= bit;
             }
-            double* range = out.block.data() + out.block_at[j] + k * (6 + 3 * p.samples.size());
-            range[0] = t.dmin[j * t.k + k];
-            range[1] = t.dmax[j * t.k + k];
-            range[2] = range[4] = std::numeric_limits<double>::infinity();
-            range[3] = range[5] = -std::numeric_limits<double>::infinity();
+            double* block = out.block.data() + out.block_at[j] + k * 3 * p.samples.size();
             if (t.dmin[j * t.k + k] <= -1e-9) w[7] |= bit;
             if (t.dmax[j * t.k + k] >= 1e-9) w[8] |= bit;
             for (std::size_t s = 0; s < p.samples.size(); ++s) {
@@ -406,14 +383,10 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
                 std::uint64_t* b = out.row.data() + row * kRow;
                 const double d = t.d[row * t.k + k];
                 const room::Face& f = room.faces[ids[k]];
-                double* duv = range + 6 + 3 * s;
+                double* duv = block + 3 * s;
                 duv[0] = d;
                 duv[1] = geom::dot(f.u, p.samples[s] - f.origin);
                 duv[2] = geom::dot(f.v, p.samples[s] - f.origin);
-                range[2] = std::min(range[2], duv[1]);
-                range[3] = std::max(range[3], duv[1]);
-                range[4] = std::min(range[4], duv[2]);
-                range[5] = std::max(range[5], duv[2]);
                 if (d >= 1e-9) b[0] |= bit;
                 if (d <= -1e-9) b[1] |= bit;
                 for (int a = 0; a < 3; ++a) {

@@ -39,11 +39,9 @@ struct Sides {
     /// Per occluder, the box of its outline in its own frame widened by `kMargin`: u low, u high,
     /// v low, v high. A crossing point seen outside it is outside the face.
     std::vector<double> frame_box;
-    /// Per patch, per occluder, one block: the smallest and largest distance of the patch's
-    /// samples from the occluder's plane (as in `Planes`), the ranges of their frame coordinates
-    /// u·(q − origin) (low, high) and v·(q − origin) (low, high), then per sample its distance
-    /// and frame coordinates u, v. Patch j's blocks start at `block_at[j]`, each 6 + 3 × (its
-    /// samples) long.
+    /// Per patch, per occluder, one block: per sample its distance from the occluder's plane
+    /// (as in `Planes`) and its frame coordinates u·(q − origin), v·(q − origin). Patch j's
+    /// blocks start at `block_at[j]`, each 3 × (its samples) long.
     std::vector<double> block;
     std::vector<std::size_t> block_at;
     /// Per patch kPatch words: its own face's bit; per axis occluder min < patch max − 1e-9;
