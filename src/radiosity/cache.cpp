@@ -1,5 +1,7 @@
 #include "radiosity/cache.h"
 
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 #include <bit>
 #include <iterator>
@@ -55,11 +57,13 @@ std::uint64_t fnv1a(std::span<const std::uint64_t> key) noexcept {
 }
 
 std::shared_ptr<Geometry> Geometry::build(const room::Room& room, std::span<const points::Receiver> receivers,
-                                          double size) {
-    mesh::Mesh m = mesh::mesh_faces(room.faces, size);
-    matrix::FormFactors f = matrix::form_factors(m, room);
-    std::vector<double> r = points::receiver_factors(m, room, receivers);
-    return std::make_shared<Geometry>(std::move(m), std::move(f), std::move(r));
+                                          double size, std::span<const ::oreth::direct::Emitter> emitters) {
+    auto g = std::make_shared<Geometry>(mesh::mesh_faces(room.faces, size), matrix::FormFactors{}, std::vector<double>{});
+    // The three depend only on the mesh; side by side, each one's tail leaves no worker idle.
+    tbb::parallel_invoke([&] { g->factors = matrix::form_factors(g->mesh, room); },
+                         [&] { g->receivers = points::receiver_factors(g->mesh, room, receivers); },
+                         [&] { (void)g->direct(emitters, room); });
+    return g;
 }
 
 std::uint64_t Geometry::bytes() const {

@@ -42,9 +42,11 @@ public:
     std::vector<double> receivers;  ///< receivers × patches, row-major
 
     /// Meshes the room's faces at patch size `size` (metres), computes the balanced form factors
-    /// and the receiver factors. The memo starts empty. Never fails.
+    /// and the receiver factors, and at the same time the direct light of `emitters` on the
+    /// patches, which the memo starts with (as `direct` leaves it). Never fails.
     [[nodiscard]] static std::shared_ptr<Geometry> build(const room::Room& room,
-                                                         std::span<const points::Receiver> receivers, double size);
+                                                         std::span<const points::Receiver> receivers, double size,
+                                                         std::span<const ::oreth::direct::Emitter> emitters = {});
 
     /// A geometry over parts made elsewhere, with an empty memo.
     Geometry(mesh::Mesh m, matrix::FormFactors f, std::vector<double> r)

@@ -177,7 +177,8 @@ space::Result<Solved> solve_space(const space::SpaceModel& model, radiosity::cac
         if (geometry) {
             out.cache_hit = true;
         } else {
-            std::shared_ptr<const radiosity::cache::Geometry> built = radiosity::cache::Geometry::build(room, receivers, s);
+            std::shared_ptr<const radiosity::cache::Geometry> built =
+                radiosity::cache::Geometry::build(room, receivers, s, model.emitters);
             cache.insert(std::move(key), hash, built);
             geometry = std::move(built);
         }
