@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t max_sweeps = 200;
 constexpr std::size_t row_grain = 8;
+constexpr std::size_t update_grain = 256;
 
 /// q_i = Σ_j G_ij s_j for the rows [b, e), each sum in j order. A single running sum waits on
 /// every addition before the next; eight rows side by side keep eight independent sums in flight
@@ -61,16 +62,24 @@ Sweeps balance(std::span<double> g, std::size_t n, std::span<const double> areas
     Sweeps out;
     std::vector<double> s(n, 1.0);
     std::vector<double> q(n, 0.0);
+    std::vector<double> errs((n + update_grain - 1) / update_grain, 0.0);
     const double* gv = g.data();
     while (out.count < max_sweeps) {
         base::parallel_slices(n, row_grain, [&](std::size_t b, std::size_t e) { row_sums(gv, n, s.data(), b, e, q.data()); });
+        // Each scale depends on its own row alone; the largest error is the same whatever the
+        // order in which the slices' maxima meet (fmax is exact and passes over not-a-number).
+        base::parallel_slices(n, update_grain, [&](std::size_t b, std::size_t e) {
+            double err = 0.0;
+            for (std::size_t i = b; i < e; ++i) {
+                if (!(q[i] > 0.0)) continue;
+                const double r = areas[i] / (q[i] * s[i]);
+                s[i] = s[i] * std::pow(r, 0.75);
+                err = std::fmax(err, std::fabs(r - 1.0));
+            }
+            errs[b / update_grain] = err;
+        });
         double err = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!(q[i] > 0.0)) continue;
-            const double r = areas[i] / (q[i] * s[i]);
-            s[i] = s[i] * std::pow(r, 0.75);
-            err = std::fmax(err, std::fabs(r - 1.0));
-        }
+        for (const double x : errs) err = std::fmax(err, x);
         ++out.count;
         out.error = err;
         if (err < 1e-9) {
