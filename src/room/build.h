@@ -51,7 +51,7 @@ struct Room final : Sight {
     [[nodiscard]] bool blocked(double x, double y, double z) const noexcept;
 };
 
-/// The geometry key of a room specification: equal keys exactly when every coordinate, height,
+/// The geometry key of a room description (`RoomSpec`): equal keys exactly when every coordinate, height,
 /// index, flag and list order is bit-for-bit equal (names and solid sources do not enter).
 [[nodiscard]] std::vector<std::uint64_t> key(const RoomSpec& spec);
 

@@ -13,7 +13,7 @@
 
 namespace oreth::test {
 
-/// Builds a room specification; a failure leaves an empty room (tests check the faces).
+/// Builds a room from its description; a failure leaves an empty room (tests check the faces).
 inline room::Room build_room(const room::RoomSpec& spec) {
     auto r = room::Room::build(spec);
     if (!r.ok()) return room::Room{};
