@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "base/parallel.h"
-#include "radiosity/formfactor.h"
 #include "room/occlude.h"
 
 #include "geom/poly2.h"
@@ -150,10 +149,7 @@ double factor(const radiosity::mesh::Mesh& mesh, const room::Room& room, const P
     } else {
         phi = radiosity::points::site_fraction(mesh, room, p, x, n);
     }
-    if (!(phi > 0.0)) return 0.0;
-    double f = radiosity::formfactor::point_to_polygon(x, n, p.polygon, sc.clip);
-    for (const std::vector<V3>& hole : p.holes) f -= radiosity::formfactor::point_to_polygon(x, n, hole, sc.clip);
-    return phi * std::max(f, 0.0);
+    return radiosity::points::seen_factor(x, n, p, phi, sc.clip);
 }
 
 // False when every corner of the patch's polygon and holes lies within 1e-12 m of the receiver's
@@ -279,10 +275,7 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
     } else {
         phi = radiosity::points::site_fraction(mesh, room, p, x, n);
     }
-    if (!(phi > 0.0)) return 0.0;
-    double f = radiosity::formfactor::point_to_polygon(x, n, p.polygon, sc.clip);
-    for (const std::vector<V3>& hole : p.holes) f -= radiosity::formfactor::point_to_polygon(x, n, hole, sc.clip);
-    return phi * std::max(f, 0.0);
+    return radiosity::points::seen_factor(x, n, p, phi, sc.clip);
 }
 
 // Receivers handed to one task: neighbours on a texel grid, so that they share candidates and

@@ -32,14 +32,6 @@ struct Relevance {
 V3 lower(V3 a, V3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
 V3 upper(V3 a, V3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
 
-// The factor from the receiver to patch p, given the fraction phi of p that it sees.
-double seen_part(const Receiver& rc, const mesh::Patch& p, double phi, direct::Scratch& scratch) {
-    if (!(phi > 0.0)) return 0.0;
-    double f = point_to_polygon(rc.point, rc.normal, p.polygon, scratch.points);
-    for (const std::vector<V3>& hole : p.holes) f -= point_to_polygon(rc.point, rc.normal, hole, scratch.points);
-    return phi * std::max(f, 0.0);
-}
-
 double factor(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant, const Receiver& rc,
               const mesh::Patch& p, direct::Scratch& scratch) {
     const V3 x = rc.point;
@@ -57,7 +49,7 @@ double factor(const mesh::Mesh& mesh, const room::Room& room, const Relevance& r
     } else {
         phi = site_fraction(mesh, room, p, x, n);
     }
-    return seen_part(rc, p, phi, scratch);
+    return seen_factor(rc.point, rc.normal, p, phi, scratch.points);
 }
 
 // A receiver's sides against every occluder: at the point itself (for the pair's box) and just
@@ -99,7 +91,7 @@ double sided_factor(const mesh::Mesh& mesh, const room::Room& room, const visibi
     } else {
         phi = site_fraction(mesh, room, p, rc.point, rc.normal);
     }
-    return seen_part(rc, p, phi, scratch);
+    return seen_factor(rc.point, rc.normal, p, phi, scratch.points);
 }
 
 void fill_row(const mesh::Mesh& mesh, const room::Room& room, const Relevance& relevant, const Receiver& rc,
@@ -122,6 +114,13 @@ void fill_row_sided(const mesh::Mesh& mesh, const room::Room& room, const Releva
 constexpr std::size_t kReceiverGrain = 4;
 
 }  // namespace
+
+double seen_factor(const V3& x, const V3& n, const patch::Patch& p, double phi, std::vector<V3>& clip) {
+    if (!(phi > 0.0)) return 0.0;
+    double f = point_to_polygon(x, n, p.polygon, clip);
+    for (const std::vector<V3>& hole : p.holes) f -= point_to_polygon(x, n, hole, clip);
+    return phi * std::max(f, 0.0);
+}
 
 double site_fraction(const mesh::Mesh& mesh, const room::Room& room, const patch::Patch& p, const V3& x,
                      const V3& n) {

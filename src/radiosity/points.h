@@ -36,6 +36,10 @@ struct Receiver {
 [[nodiscard]] std::vector<double> gather(const mesh::Mesh& mesh, const room::Room& room,
                                          std::span<const Receiver> receivers, std::span<const double> x);
 
+/// phi times the factor from the point x (normal n) to patch p's polygon less those to its
+/// holes, never negative; 0 when phi is not positive (or not a number). `clip` is scratch.
+[[nodiscard]] double seen_factor(const V3& x, const V3& n, const patch::Patch& p, double phi, std::vector<V3>& clip);
+
 /// The share of a patch's plan site that a receiver at `x` (normal `n`) sees past the room's
 /// outline, for a room without occluders: 1 in a convex room, else the open fraction of the
 /// site's points seen from 0.1 mm in front of the receiver; 0 for an empty site.
