@@ -77,6 +77,49 @@ std::vector<double> areas_of(const mesh::Mesh& mesh) {
 
 }  // namespace
 
+void dot_rows(const double* m, std::size_t len, const double* x, std::size_t n, std::size_t begin, std::size_t end,
+              double* out) noexcept {
+    std::size_t r = begin;
+    for (; r + 8 <= end && (r + 8) * n <= len; r += 8) {
+        const double* r0 = m + r * n;
+        const double* r1 = r0 + n;
+        const double* r2 = r1 + n;
+        const double* r3 = r2 + n;
+        const double* r4 = r3 + n;
+        const double* r5 = r4 + n;
+        const double* r6 = r5 + n;
+        const double* r7 = r6 + n;
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double xj = x[j];
+            a0 += r0[j] * xj;
+            a1 += r1[j] * xj;
+            a2 += r2[j] * xj;
+            a3 += r3[j] * xj;
+            a4 += r4[j] * xj;
+            a5 += r5[j] * xj;
+            a6 += r6[j] * xj;
+            a7 += r7[j] * xj;
+        }
+        out[r] = a0;
+        out[r + 1] = a1;
+        out[r + 2] = a2;
+        out[r + 3] = a3;
+        out[r + 4] = a4;
+        out[r + 5] = a5;
+        out[r + 6] = a6;
+        out[r + 7] = a7;
+    }
+    for (; r < end; ++r) {
+        const std::size_t first = std::min(r * n, len);
+        const std::size_t last = std::min(first + n, len);
+        const double* a = m + first;
+        double s = 0.0;
+        for (std::size_t j = 0; j < last - first; ++j) s += a[j] * x[j];
+        out[r] = s;
+    }
+}
+
 RawRows raw_rows(const mesh::Mesh& mesh, const room::Room& room) {
     RawRows out;
     out.n = mesh.patches.size();

@@ -8,6 +8,13 @@
 
 namespace oreth::radiosity::matrix {
 
+/// out[r] = Σ_j m[r·n + j] x[j] for the rows [begin, end) of the row-major matrix m (len
+/// entries, rows of n), each sum a single running total in column order, over as much of the row
+/// as m holds. Eight rows are summed side by side, which hides the latency of the additions and
+/// leaves the bits of one row at a time.
+void dot_rows(const double* m, std::size_t len, const double* x, std::size_t n, std::size_t begin, std::size_t end,
+              double* out) noexcept;
+
 /// Raw patch-to-patch form factors of one room, before reciprocity and balancing.
 struct RawRows {
     std::vector<double> values;  ///< n × n, row-major: entry i·n + j is F_ij; 0 where nothing is exchanged

@@ -11,41 +11,8 @@ namespace {
 
 constexpr double kTiny = 2.2250738585072014e-308;
 
-// Rows handed to one task. Four rows are summed side by side: each keeps its own accumulator
-// in column order (the same bits as one row at a time), while the four independent chains
-// hide the latency of the additions.
+// Rows handed to one task: two blocks of the eight that `matrix::dot_rows` sums side by side.
 constexpr std::size_t kRowGrain = 16;
-
-void dot_rows(const double* m, std::size_t len, const double* x, std::size_t n, std::size_t begin, std::size_t end,
-              double* out) {
-    std::size_t r = begin;
-    for (; r + 4 <= end && (r + 4) * n <= len; r += 4) {
-        const double* a = m + r * n;
-        const double* b = a + n;
-        const double* c = b + n;
-        const double* d = c + n;
-        double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const double xj = x[j];
-            sa += a[j] * xj;
-            sb += b[j] * xj;
-            sc += c[j] * xj;
-            sd += d[j] * xj;
-        }
-        out[r] = sa;
-        out[r + 1] = sb;
-        out[r + 2] = sc;
-        out[r + 3] = sd;
-    }
-    for (; r < end; ++r) {
-        const std::size_t first = r * n;
-        const std::size_t last = std::min(first + n, len);
-        const double* a = m + first;
-        double s = 0.0;
-        for (std::size_t j = 0; j < last - first; ++j) s += a[j] * x[j];
-        out[r] = s;
-    }
-}
 
 // max_k |a_k − b_k| and max_k |a_k| over the common length.
 double max_change(const std::vector<double>& next, const std::vector<double>& prev) {
@@ -69,7 +36,7 @@ std::vector<double> mat_vec(std::span<const double> m, std::span<const double> x
     const std::size_t rows = m.size() / n + (m.size() % n != 0 ? 1 : 0);
     std::vector<double> out(rows, 0.0);
     base::parallel_slices(rows, kRowGrain, [&](std::size_t b, std::size_t e) {
-        dot_rows(m.data(), m.size(), x.data(), n, b, e, out.data());
+        matrix::dot_rows(m.data(), m.size(), x.data(), n, b, e, out.data());
     });
     return out;
 }
