@@ -12,30 +12,33 @@ namespace {
 
 constexpr std::size_t max_sweeps = 200;
 constexpr std::size_t row_grain = 8;
-constexpr std::size_t update_grain = 256;
 
 }  // namespace
 
 Sweeps balance(std::span<double> g, std::size_t n, std::span<const double> areas) {
     Sweeps out;
-    std::vector<double> s(n, 1.0);
+    // The scales a sweep reads and the ones it writes: each row's new scale depends on its own
+    // sum and old scale alone, so the update runs in the same pass as the sums.
+    std::vector<double> s(n, 1.0), next(n, 1.0);
     std::vector<double> q(n, 0.0);
-    std::vector<double> errs((n + update_grain - 1) / update_grain, 0.0);
+    std::vector<double> errs((n + row_grain - 1) / row_grain, 0.0);
     const double* gv = g.data();
     while (out.count < max_sweeps) {
-        base::parallel_slices(n, row_grain, [&](std::size_t b, std::size_t e) { matrix::dot_rows(gv, n * n, s.data(), n, b, e, q.data()); });
-        // Each scale depends on its own row alone; the largest error is the same whatever the
-        // order in which the slices' maxima meet (fmax is exact and passes over not-a-number).
-        base::parallel_slices(n, update_grain, [&](std::size_t b, std::size_t e) {
+        base::parallel_slices(n, row_grain, [&](std::size_t b, std::size_t e) {
+            matrix::dot_rows(gv, n * n, s.data(), n, b, e, q.data());
             double err = 0.0;
             for (std::size_t i = b; i < e; ++i) {
+                next[i] = s[i];
                 if (!(q[i] > 0.0)) continue;
                 const double r = areas[i] / (q[i] * s[i]);
-                s[i] = s[i] * std::pow(r, 0.75);
+                next[i] = s[i] * std::pow(r, 0.75);
                 err = std::fmax(err, std::fabs(r - 1.0));
             }
-            errs[b / update_grain] = err;
+            errs[b / row_grain] = err;
         });
+        s.swap(next);
+        // The largest error is the same whatever the order in which the slices' maxima meet
+        // (fmax is exact and passes over not-a-number).
         double err = 0.0;
         for (const double x : errs) err = std::fmax(err, x);
         ++out.count;

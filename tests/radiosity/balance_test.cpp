@@ -40,9 +40,9 @@ Sweeps one_row_at_a_time(std::vector<double>& g, std::size_t n, const std::vecto
     return out;
 }
 
-// Sizes around the eight rows that are summed side by side and past one slice of scale updates,
-// a row that exchanges nothing, and entries spread over many magnitudes (so that a different
-// summation order would show).
+// Sizes around the eight rows that are summed side by side, a block of rows that needs more
+// sweeps than the rest, a row that exchanges nothing, and entries spread over many magnitudes
+// (so that a different summation order would show).
 TEST(Balance, GivesTheBitsOfTheRowByRowRule) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -57,8 +57,8 @@ TEST(Balance, GivesTheBitsOfTheRowByRowRule) {
                 g[j * n + i] = v;
             }
         }
-        // Past one slice of scale updates: rows from 256 on form a room of their own with
-        // areas far from their rows' sums, which takes more sweeps than the rest.
+        // Rows from 256 on form a room of their own with areas far from their rows' sums,
+        // which takes more sweeps than the rest: the error must come from every slice.
         for (std::size_t i = 256; i < n; ++i) {
             areas[i] = 40.0 * areas[i];
             for (std::size_t j = 0; j < 256; ++j) g[i * n + j] = g[j * n + i] = 0.0;
