@@ -223,20 +223,25 @@ std::vector<double> direct_by_rule(const space::SpaceModel& m, std::size_t index
     return out;
 }
 
-TEST(FaceDirect, MatchesTheRuleBitForBitAmongFurniture) {
-    space::SpaceModel m = lit_room(true, {test::box_mm(1000, 1000, 800, 600, 700), test::box_mm(3000, 2000, 600, 600, 1500)});
-    m.emitters.push_back(bulb(V3{0.8, 2.2, 2.5}, 700.0));
+// Every textured face's direct light at texel size `texel` equals the rule bit for bit.
+void expect_direct_by_rule(const space::SpaceModel& m, double texel) {
     for (std::size_t i = 0; i < m.room.faces.size(); ++i) {
         const room::Face& f = m.room.faces[i];
         if (!grid::textured(f)) continue;
         SCOPED_TRACE(i);
-        const std::vector<Sample> samples = TexelGrid::direct(f, 0.2).samples(f);
+        const std::vector<Sample> samples = TexelGrid::direct(f, texel).samples(f);
         const std::vector<double> got = face_direct(m, i, samples);
         const std::vector<double> want = direct_by_rule(m, i, samples);
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t k = 0; k < got.size(); ++k)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << k;
     }
+}
+
+TEST(FaceDirect, MatchesTheRuleBitForBitAmongFurniture) {
+    space::SpaceModel m = lit_room(true, {test::box_mm(1000, 1000, 800, 600, 700), test::box_mm(3000, 2000, 600, 600, 1500)});
+    m.emitters.push_back(bulb(V3{0.8, 2.2, 2.5}, 700.0));
+    expect_direct_by_rule(m, 0.2);
 }
 
 TEST(FaceDirect, MatchesTheRuleBitForBitUnderPanelsAndDisksAmongDesks) {
@@ -257,17 +262,7 @@ TEST(FaceDirect, MatchesTheRuleBitForBitUnderPanelsAndDisksAmongDesks) {
     turned.tilt_deg = 50;
     r.lights.push_back(turned);
     const space::SpaceModel m = model_of(r);
-    for (std::size_t i = 0; i < m.room.faces.size(); ++i) {
-        const room::Face& f = m.room.faces[i];
-        if (!grid::textured(f)) continue;
-        SCOPED_TRACE(i);
-        const std::vector<Sample> samples = TexelGrid::direct(f, 0.25).samples(f);
-        const std::vector<double> got = face_direct(m, i, samples);
-        const std::vector<double> want = direct_by_rule(m, i, samples);
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t k = 0; k < got.size(); ++k)
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << k;
-    }
+    expect_direct_by_rule(m, 0.25);
 }
 
 TEST(Lens, RotationalTableGivesItsIntensityAtEachGamma) {

@@ -34,19 +34,25 @@ std::vector<radiosity::points::Receiver> lattice(const room::Room& room) {
     return out;
 }
 
+// The maps' gathering at the receivers equals the receiver rows' gathering bit for bit.
+void expect_same_gather(const radiosity::mesh::Mesh& mesh, const room::Room& room,
+                        const std::vector<radiosity::points::Receiver>& receivers, const std::vector<double>& x) {
+    const std::vector<double> want = radiosity::points::gather(mesh, room, receivers, x);
+    const std::vector<double> got = indirect::reflected_at(mesh, room, receivers, x);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
+    }
+}
+
 void expect_same_as_row_gather(const space::SpaceModel& m) {
     const radiosity::mesh::Mesh mesh = radiosity::mesh::mesh_faces(m.room.faces, 0.6);
     std::vector<double> x(mesh.patches.size());
     for (std::size_t j = 0; j < x.size(); ++j) x[j] = 10.0 + static_cast<double>(j % 7);
     const auto receivers = lattice(m.room);
     ASSERT_GT(receivers.size(), 100u);
-    const std::vector<double> want = radiosity::points::gather(mesh, m.room, receivers, x);
-    const std::vector<double> got = indirect::reflected_at(mesh, m.room, receivers, x);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
-    }
+    expect_same_gather(mesh, m.room, receivers, x);
 }
 
 TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitAmongFurniture) {
@@ -101,13 +107,7 @@ TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitForReceiversOffTheMesh) {
         {{1.5, 1.2, 0.3}, {1.0, 0.0, 0.0}},  {{0.7, 0.8, 0.75}, {0.0, 0.0, 1.0}},
         {{2.3, 1.6, 0.75}, {0.0, -1.0, 0.0}}, {{nan, 2.0, 1.0}, {0.0, 0.0, 1.0}},
         {{3.0, 2.0, 1.0}, {nan, 0.0, 1.0}},  {{5.999999, 0.0, 0.0}, {-1.0, 0.0, 0.0}}};
-    const std::vector<double> want = radiosity::points::gather(mesh, m.room, receivers, x);
-    const std::vector<double> got = indirect::reflected_at(mesh, m.room, receivers, x);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
-    }
+    expect_same_gather(mesh, m.room, receivers, x);
 }
 
 TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitForReceiversGrazingADesk) {
@@ -132,13 +132,7 @@ TEST(ReflectedAt, MatchesTheReceiverRowsBitForBitForReceiversGrazingADesk) {
                     receivers.push_back({{px, py + dx, pz + dx}, {-1.0, 0.0, 0.0}});
                     receivers.push_back({{px, py, pz + dx}, {0.0, 1.0, 0.0}});
                 }
-    const std::vector<double> want = radiosity::points::gather(mesh, m.room, receivers, x);
-    const std::vector<double> got = indirect::reflected_at(mesh, m.room, receivers, x);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]));
-    }
+    expect_same_gather(mesh, m.room, receivers, x);
 }
 
 // Reflected light on a face by the rule, every point gathered by the receiver rows themselves.

@@ -28,6 +28,17 @@ Room built(const RoomSpec& spec) {
     return std::move(r).value();
 }
 
+// The L-shaped room with a dropped ceiling, a desk, a hanging box, a prism and a pillar.
+Room furnished_l() {
+    RoomSpec s = room_of(kL, 3.0);
+    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
+    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
+    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
+    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
+    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
+    return built(s);
+}
+
 TEST(Sight, AnEmptyConvexRoomSeesEverywhere) {
     const Room room = built(room_of(rect(0, 0, 6, 4), 3.0));
     EXPECT_FALSE(room.occluders.any);
@@ -108,13 +119,7 @@ bool plan_oracle(const geom::Outline& o, V3 p, V3 q) {
 }
 
 TEST(Sight, AgreesWithBruteForceInAFurnishedLShapedRoom) {
-    RoomSpec s = room_of(kL, 3.0);
-    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
-    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
-    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
-    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
-    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
-    const Room room = built(s);
+    const Room room = furnished_l();
 
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> x(0.0, 6.0), y(0.0, 5.0), z(0.0, 2.6);
@@ -210,13 +215,7 @@ TEST(PlanTest, SkipsOnlyEdgesThatCannotBeCrossed) {
 }
 
 TEST(SegmentSight, AnswersAsThePlainScanForEveryPairOfPoints) {
-    RoomSpec s = room_of(kL, 3.0);
-    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
-    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
-    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
-    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
-    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
-    const Room room = built(s);
+    const Room room = furnished_l();
     const std::vector<std::size_t>& all = room.occluders.ids;
     ASSERT_LE(all.size(), 64u);
 
@@ -268,13 +267,7 @@ TEST(SegmentSight, AnswersAsThePlainScanForEveryPairOfPoints) {
 }
 
 TEST(Restricted, AnswersAsThePlanTestThenThePlainScanOfItsFaces) {
-    RoomSpec s = room_of(kL, 3.0);
-    s.drop = Drop{{rect(0.5, 3, 1.5, 4.5)}, 0.4};
-    s.boxes.push_back(box(0, 3, 0.5, 4, 1.5, 0.0, 0.75));
-    s.boxes.push_back(box(1, 0.5, 0.5, 1.2, 1.2, 1.5, 2.0));
-    s.prisms.push_back(test::prism(0, {P2{0.5, 2.2}, P2{1.5, 2.2}, P2{1.0, 2.8}}, 0.3, 1.2));
-    s.solids.push_back(test::solid(rect(5, 0.5, 5.4, 0.9)));
-    const Room room = built(s);
+    const Room room = furnished_l();
     // The room's faces and two more that no segment can cross: one with an empty box, one whose
     // box is not-a-number.
     std::vector<Face> faces = room.faces;
