@@ -23,8 +23,9 @@ Sweeps balance(std::span<double> g, std::size_t n, std::span<const double> areas
     std::vector<double> q(n, 0.0);
     std::vector<double> errs((n + row_grain - 1) / row_grain, 0.0);
     const double* gv = g.data();
+    tbb::affinity_partitioner rows;
     while (out.count < max_sweeps) {
-        base::parallel_slices(n, row_grain, [&](std::size_t b, std::size_t e) {
+        base::parallel_slices(n, row_grain, rows, [&](std::size_t b, std::size_t e) {
             matrix::dot_rows(gv, n * n, s.data(), n, b, e, q.data());
             double err = 0.0;
             for (std::size_t i = b; i < e; ++i) {
