@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "geom/poly2.h"
@@ -13,7 +14,8 @@ namespace oreth::radiosity::pair {
 
 using geom::V3;
 
-/// The buffers of one worker of the pair loop, reused for every pair it computes.
+/// The buffers of one worker of the pair loop, reused for every pair it computes; one scratch
+/// serves the pairs of one mesh.
 struct Scratch {
     std::vector<V3> points;        ///< sample points of the smaller patch
     std::vector<V3> clip;          ///< the clip buffer of `point_to_polygon`
@@ -24,6 +26,11 @@ struct Scratch {
     room::SegmentSight sight;      ///< the occluder tests between the pair's points
     std::vector<visibility::OccluderSides::Point> start_sides;  ///< the sides of `starts`
     std::vector<double> start_distances;  ///< their distances to the occluders' planes
+    /// The sample points laid on each patch so far, per patch and per sample counts nu × nv
+    /// (slot 16·p + 4·(nu − 1) + nv − 1), and which slots are filled: a patch is the smaller
+    /// one of many pairs, mostly at the same few counts.
+    std::vector<std::vector<V3>> laid;
+    std::vector<std::uint8_t> laid_filled;
 };
 
 /// What the pair factor reads: the mesh, the room it was made from, the room's plan site table
