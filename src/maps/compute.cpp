@@ -130,15 +130,15 @@ struct Near {
 // over the faces left after dropping those that cannot block any segment from the emitter to P:
 // P in the face's plane band, or P on the side of the plane where every sample lies, or the
 // face's box clear of the box joining P and the emitter's. Any other end point is tested
-// through the full list, as `room::Restricted` tests it.
+// through `full`, the test over the whole list, which the run's texels share.
 class TexelSight {
 public:
-    TexelSight(const geom::Outline& outline, const std::vector<room::Face>& faces, std::span<const std::size_t> all,
-               const V3& p, std::span<const Near> near) noexcept
-        : outline_(&outline), full_(outline, faces, all), p_(p), near_(near) {}
+    TexelSight(const geom::Outline& outline, const room::Restricted& full, const V3& p,
+               std::span<const Near> near) noexcept
+        : outline_(&outline), full_(&full), p_(p), near_(near) {}
 
     [[nodiscard]] bool visible(const V3& x, const V3& q) const noexcept {
-        if (!(q.x == p_.x && q.y == p_.y && q.z == p_.z)) return full_.visible(x, q);
+        if (!(q.x == p_.x && q.y == p_.y && q.z == p_.z)) return full_->visible(x, q);
         if (room::plan::outline_crossed(*outline_, x.x, x.y, q.x, q.y)) return false;
         const V3 lo{x.x < q.x ? x.x : q.x, x.y < q.y ? x.y : q.y, x.z < q.z ? x.z : q.z};
         const V3 hi{x.x < q.x ? q.x : x.x, x.y < q.y ? q.y : x.y, x.z < q.z ? q.z : x.z};
@@ -154,7 +154,7 @@ public:
 
 private:
     const geom::Outline* outline_;
-    room::Restricted full_;
+    const room::Restricted* full_;
     V3 p_;
     std::span<const Near> near_;
 };
@@ -260,6 +260,9 @@ std::vector<double> face_direct(const space::SpaceModel& model, std::size_t inde
                 if (at == any.end()) any.push_back(id);
             }
         }
+        std::vector<room::Restricted> full;
+        full.reserve(ne);
+        for (std::size_t e = 0; e < ne; ++e) full.emplace_back(room.outline, room.faces, run[e]);
         std::vector<Near> near;
         std::vector<double> dist(any.size());
         for (std::size_t i = begin; i < end; ++i) {
@@ -283,7 +286,7 @@ std::vector<double> face_direct(const space::SpaceModel& model, std::size_t inde
                     if (!room::boxes_overlap(f.min, f.max, a, c)) continue;
                     near.push_back({&f, dq});
                 }
-                const TexelSight sight(room.outline, room.faces, run[e], p, near);
+                const TexelSight sight(room.outline, full[e], p, near);
                 sum += model.emitters[e].oreth(sight, p, face.normal);
             }
             out[i] = sum;
