@@ -233,16 +233,16 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
     const std::size_t nu = sample_count(s.u_max - s.u_min, d);
     const std::size_t nv = sample_count(s.v_max - s.v_min, d);
     const room::Face& sface = ctx.room.faces[s.face];
-    const std::size_t slot = 16 * si + 4 * (nu - 1) + (nv - 1);
-    if (scratch.laid.size() < 16 * patches.size()) {
-        scratch.laid.resize(16 * patches.size());
-        scratch.laid_filled.resize(16 * patches.size(), 0);
+    if (scratch.laid.size() < patches.size()) {
+        scratch.laid.resize(patches.size());
+        scratch.laid_counts.resize(patches.size(), 0);
     }
-    if (scratch.laid_filled[slot] == 0) {
-        patch::samples(s, nu, nv, sface, scratch.laid[slot]);
-        scratch.laid_filled[slot] = 1;
+    const auto counts = static_cast<std::uint8_t>(4 * (nu - 1) + nv);
+    if (scratch.laid_counts[si] != counts) {
+        patch::samples(s, nu, nv, sface, scratch.laid[si]);
+        scratch.laid_counts[si] = counts;
     }
-    scratch.points = scratch.laid[slot];
+    scratch.points = scratch.laid[si];
     const std::vector<V3>& xs = scratch.points;
 
     double g = 0.0;

@@ -26,11 +26,11 @@ struct Scratch {
     room::SegmentSight sight;      ///< the occluder tests between the pair's points
     std::vector<visibility::OccluderSides::Point> start_sides;  ///< the sides of `starts`
     std::vector<double> start_distances;  ///< their distances to the occluders' planes
-    /// The sample points laid on each patch so far, per patch and per sample counts nu × nv
-    /// (slot 16·p + 4·(nu − 1) + nv − 1), and which slots are filled: a patch is the smaller
-    /// one of many pairs, mostly at the same few counts.
+    /// Per patch, the sample points last laid on it and their counts (4·(nu − 1) + nv, 0 for
+    /// none): a patch is the smaller one of many pairs in a row, and of the rows around it,
+    /// mostly at the same counts.
     std::vector<std::vector<V3>> laid;
-    std::vector<std::uint8_t> laid_filled;
+    std::vector<std::uint8_t> laid_counts;
 };
 
 /// What the pair factor reads: the mesh, the room it was made from, the room's plan site table
