@@ -1,7 +1,10 @@
 #include "radiosity/formfactor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,41 @@ TEST(PointToPolygon, APolygonAcrossThePlaneCountsOnlyItsFrontPart) {
     // with the rectangle's near edge along the element's plane: two halves of width 1, X = 1, Y = 1.
     const double half = (std::atan(1.0) - 1 / std::sqrt(2.0) * std::atan(1 / std::sqrt(2.0))) / (2 * std::numbers::pi);
     EXPECT_NEAR(a, 2 * half, 1e-12);
+}
+
+// Distance in units in the last place between two finite doubles of one sign.
+std::int64_t ulps_apart(double a, double b) {
+    std::int64_t ia = 0, ib = 0;
+    std::memcpy(&ia, &a, sizeof a);
+    std::memcpy(&ib, &b, sizeof b);
+    return ia > ib ? ia - ib : ib - ia;
+}
+
+TEST(UpperAngle, StaysWithinTwoUlpOfTheExtendedPrecisionAngle) {
+    // The branch points (0.66 and tan(3π/8)), the axes, signed zero, and ratios far from 1.
+    struct Case {
+        double y, x;
+    };
+    for (const Case& c : {Case{1, 0}, Case{1, -0.0}, Case{1, 1}, Case{1, -1}, Case{0.66, 1}, Case{0.66, -1},
+                          Case{std::nextafter(0.66, 1.0), 1}, Case{2.41421356237309504880, 1},
+                          Case{std::nextafter(2.41421356237309504880, 3.0), -1}, Case{1e-300, 1},
+                          Case{1e-300, -1}, Case{1e300, 1e-300}, Case{3, 4}, Case{5e-9, -2e-9}}) {
+        SCOPED_TRACE(c.y);
+        SCOPED_TRACE(c.x);
+        const double truth = static_cast<double>(std::atan2(static_cast<long double>(c.y), static_cast<long double>(c.x)));
+        EXPECT_LE(ulps_apart(upper_angle(c.y, c.x), truth), 2);
+    }
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::int64_t worst = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const double y = std::ldexp(std::fabs(unit(rng)) + 1e-3, -(k % 40));
+        const double x = std::ldexp(unit(rng), -(k % 23));
+        const double truth = static_cast<double>(std::atan2(static_cast<long double>(y), static_cast<long double>(x)));
+        worst = std::max(worst, ulps_apart(upper_angle(y, x), truth));
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_EQ(upper_angle(1, 0), std::numbers::pi / 2);
 }
 
 }  // namespace
