@@ -101,7 +101,7 @@ void BM_Balance(benchmark::State& state, const room::Room& (*room)(), std::size_
             f.values[j * n + i] = g;
         }
     tbb::task_arena arena(static_cast<int>(state.range(0)));
-    std::vector<double> g;
+    base::BulkVector<double> g;
     std::size_t sweeps = 0;
     for (auto _ : state) {
         g = f.values;

@@ -19,10 +19,12 @@ namespace {
 constexpr std::size_t tile = 64;
 
 /// Fills the upper triangle of the n × n buffer with the pairs' exchanges G_ij (j > i) and the
-/// rest with zeros; row i writes only row i.
-void exchanges(const mesh::Mesh& mesh, const room::Room& room, std::vector<double>& values) {
+/// rest with zeros; row i writes only row i, all of it, so the buffer is first touched by the
+/// workers rather than zeroed by one thread beforehand.
+void exchanges(const mesh::Mesh& mesh, const room::Room& room, base::BulkVector<double>& values) {
     const std::size_t n = mesh.patches.size();
-    values.assign(n * n, 0.0);
+    values.clear();
+    values.resize(n * n);
     const visibility::PlanWalls walls(room.outline, mesh);
     const std::optional<visibility::SiteTable> table = visibility::site_visibility(room.outline, mesh.sites, walls);
     const visibility::OccluderIndex index(room);
@@ -32,6 +34,7 @@ void exchanges(const mesh::Mesh& mesh, const room::Room& room, std::vector<doubl
     base::parallel_for(n, [&](std::size_t i) {
         pair::Scratch& s = scratch.local();
         double* row = out + i * n;
+        std::fill(row, row + i + 1, 0.0);
         for (std::size_t j = i + 1; j < n; ++j) row[j] = pair::exchange(ctx, i, j, s);
     });
 }
@@ -40,7 +43,7 @@ void exchanges(const mesh::Mesh& mesh, const room::Room& room, std::vector<doubl
 /// in tiles, rows split between workers; each row then sees its entries in increasing column
 /// order, so `row_end(r)` may finish a per-row sum that `lower` started.
 template <class Lower, class RowEnd>
-void fill_lower(std::vector<double>& values, std::size_t n, Lower lower, RowEnd row_end) {
+void fill_lower(base::BulkVector<double>& values, std::size_t n, Lower lower, RowEnd row_end) {
     double* v = values.data();
     const std::size_t blocks = (n + tile - 1) / tile;
     base::parallel_for(blocks, [&](std::size_t rb) {
@@ -60,7 +63,7 @@ void fill_lower(std::vector<double>& values, std::size_t n, Lower lower, RowEnd 
 
 /// Rewrites every strictly upper entry (r, c), c > r, as upper(G_rc, r, c); row r writes only row r.
 template <class Upper>
-void fill_upper(std::vector<double>& values, std::size_t n, Upper upper) {
+void fill_upper(base::BulkVector<double>& values, std::size_t n, Upper upper) {
     double* v = values.data();
     base::parallel_for(n, [&](std::size_t r) {
         double* row = v + r * n;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/bulk.h"
 #include "radiosity/mesh.h"
 #include "room/build.h"
 
@@ -17,13 +18,13 @@ void dot_rows(const double* m, std::size_t len, const double* x, std::size_t n, 
 
 /// Raw patch-to-patch form factors of one room, before reciprocity and balancing.
 struct RawRows {
-    std::vector<double> values;  ///< n × n, row-major: entry i·n + j is F_ij; 0 where nothing is exchanged
+    base::BulkVector<double> values;  ///< n × n, row-major: entry i·n + j is F_ij; 0 where nothing is exchanged
     std::size_t n = 0;           ///< number of patches
 };
 
 /// The balanced dense form-factor matrix of one room.
 struct FormFactors {
-    std::vector<double> values;  ///< n × n, row-major: entry i·n + j is F_ij
+    base::BulkVector<double> values;  ///< n × n, row-major: entry i·n + j is F_ij
     std::size_t n = 0;           ///< number of patches
     double row_error = 0.0;      ///< max over rows of |Σ_j F_ij − 1| of the raw rows
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ double exchange_of(const Mesh& m, const room::Room& r, std::size_t i, std::size_
 }
 
 /// Face-to-face factor F_AB = Σ_{i∈A} A_i Σ_{j∈B} F_ij / A_A over a row-major matrix.
-double face_factor(const Mesh& m, const std::vector<double>& f, std::size_t a, std::size_t b) {
+double face_factor(const Mesh& m, std::span<const double> f, std::size_t a, std::size_t b) {
     const std::size_t n = m.patches.size();
     double num = 0.0, area = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
