@@ -86,7 +86,7 @@ public:
     }
     void starts() {
         const std::vector<V3>& xs = scratch_.starts;
-        const std::size_t m = table_.occluders();
+        const std::size_t m = table_.stride();
         scratch_.start_sides.resize(xs.size());
         scratch_.start_distances.resize(xs.size() * m);
         for (std::size_t a = 0; a < xs.size(); ++a)
@@ -94,7 +94,7 @@ public:
     }
     bool from_start(std::size_t a, std::size_t b) const noexcept {
         return table_.blocked(scratch_.starts[a], scratch_.start_sides[a],
-                              scratch_.start_distances.data() + a * table_.occluders(), l_.samples[b],
+                              scratch_.start_distances.data() + a * table_.stride(), l_.samples[b],
                               table_.sample(li_, b), table_.distances(li_, b), cut_);
     }
 

@@ -65,8 +65,8 @@ struct Sided {
         from = x + rc.normal * 1e-6;
         finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z) && std::isfinite(from.x) &&
                  std::isfinite(from.y) && std::isfinite(from.z);
-        at_dist.resize(sides.occluders());
-        start_dist.resize(sides.occluders());
+        at_dist.resize(sides.stride());
+        start_dist.resize(sides.stride());
         sides.point(x, sides.all(), at, at_dist.data());
         sides.point(from, sides.all(), start, start_dist.data());
     }

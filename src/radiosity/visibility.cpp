@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/parallel.h"
 #include "room/occlude.h"
@@ -225,6 +226,35 @@ BoxSide box_side(const room::Face& face, const V3& lo, const V3& hi) noexcept {
 
 namespace {
 
+// The outline box of face f in its frame, widened by the margin, into box[0 … 3]; unbounded
+// when the frame's axes are not unit-bounded or the box is not finite, so that it settles nothing.
+void frame_box(const room::Face& f, double* box) noexcept {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lo_u = inf, hi_u = -inf, lo_v = inf, hi_v = -inf;
+    for (const geom::P2& c : f.outline) {
+        lo_u = std::fmin(lo_u, c.x);
+        hi_u = std::fmax(hi_u, c.x);
+        lo_v = std::fmin(lo_v, c.y);
+        hi_v = std::fmax(hi_v, c.y);
+    }
+    const auto unit = [](const V3& a) { return std::fabs(a.x) <= 1.0 && std::fabs(a.y) <= 1.0 && std::fabs(a.z) <= 1.0; };
+    const bool usable = unit(f.u) && unit(f.v) && std::isfinite(lo_u) && std::isfinite(hi_u) && std::isfinite(lo_v) &&
+                        std::isfinite(hi_v) && std::fabs(lo_u) <= OccluderSides::kReach &&
+                        std::fabs(hi_u) <= OccluderSides::kReach && std::fabs(lo_v) <= OccluderSides::kReach &&
+                        std::fabs(hi_v) <= OccluderSides::kReach;
+    if (!usable) {
+        box[0] = -inf;
+        box[1] = inf;
+        box[2] = -inf;
+        box[3] = inf;
+        return;
+    }
+    box[0] = lo_u - OccluderSides::kMargin;
+    box[1] = hi_u + OccluderSides::kMargin;
+    box[2] = lo_v - OccluderSides::kMargin;
+    box[3] = hi_v + OccluderSides::kMargin;
+}
+
 bool finite_box(const V3& lo, const V3& hi) noexcept {
     return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(lo.z) && std::isfinite(hi.x) &&
            std::isfinite(hi.y) && std::isfinite(hi.z) && lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
@@ -242,6 +272,8 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
     face_ = occ.ids;
     for (std::size_t k = 0; k < count_; ++k)
         valid_ |= static_cast<std::uint64_t>(faces[face_[k]].min.x <= faces[face_[k]].max.x) << k;
+    frame_box_.resize(4 * count_);
+    for (std::size_t k = 0; k < count_; ++k) frame_box(faces[face_[k]], frame_box_.data() + 4 * k);
     boxes_.resize(patches.size());
     first_.resize(patches.size() + 1);
     std::size_t points = 0;
@@ -251,7 +283,7 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
     }
     first_[patches.size()] = points;
     points_.resize(points);
-    dist_.resize(points * count_);
+    dist_.resize(points * stride());
     const std::uint64_t every = all();
     // Each patch writes only its own entries.
     base::parallel_for(patches.size(), [&](std::size_t p) {
@@ -275,7 +307,7 @@ OccluderSides::OccluderSides(const room::Occluders& occ, const std::vector<room:
             b.self |= bit(face_[k] == pa.face);
         }
         for (std::size_t k = 0; k < pa.samples.size(); ++k)
-            point(pa.samples[k], every, points_[first_[p] + k], dist_.data() + (first_[p] + k) * count_);
+            point(pa.samples[k], every, points_[first_[p] + k], dist_.data() + (first_[p] + k) * stride());
     });
 }
 
@@ -285,11 +317,16 @@ void OccluderSides::point(const V3& x, std::uint64_t ids, Point& out, double* di
     // left on neither side of any plane, so that no segment from it is tested.
     if (std::isnan(x.x) || std::isnan(x.y) || std::isnan(x.z)) return;
     const std::vector<room::Face>& faces = *faces_;
+    const bool near = std::fabs(x.x) <= kReach && std::fabs(x.y) <= kReach && std::fabs(x.z) <= kReach;
     while (ids != 0) {
         const int k = std::countr_zero(ids);
         ids &= ids - 1;
         const auto at = static_cast<std::size_t>(k);
-        dist[k] = room::mark_sides(faces[face_[at]], x, at, out);
+        const room::Face& f = faces[face_[at]];
+        double* fig = dist + kFigures * at;
+        fig[0] = room::mark_sides(f, x, at, out);
+        fig[1] = near ? geom::dot(f.u, x - f.origin) : std::numeric_limits<double>::quiet_NaN();
+        fig[2] = near ? geom::dot(f.v, x - f.origin) : std::numeric_limits<double>::quiet_NaN();
     }
 }
 

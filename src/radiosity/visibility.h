@@ -190,18 +190,20 @@ public:
         return ids & ~((a.front & b.front) | (a.back & b.back));
     }
 
-    /// The sides of sample k of patch p, and its signed distance to each occluder's plane.
+    /// The sides of sample k of patch p, and its figures against each occluder: `kFigures`
+    /// doubles per occluder, its signed distance to the plane and its frame coordinates
+    /// u·(x − origin), v·(x − origin) (not-a-number beyond `kReach`).
     [[nodiscard]] const Point& sample(std::size_t p, std::size_t k) const noexcept { return points_[first_[p] + k]; }
     [[nodiscard]] const double* distances(std::size_t p, std::size_t k) const noexcept {
-        return dist_.data() + (first_[p] + k) * count_;
+        return dist_.data() + (first_[p] + k) * stride();
     }
 
-    /// The sides of any point x against the occluders of `ids`, and its distances to their planes
-    /// (written to dist[k] for each bit k of `ids`, which must hold `occluders()` entries).
+    /// The sides of any point x against the occluders of `ids`, and its figures for them (written
+    /// to dist[kFigures·k …] for each bit k of `ids`; dist must hold `stride()` entries).
     void point(const V3& x, std::uint64_t ids, Point& out, double* dist) const noexcept;
 
     /// True when one of the occluders `ids` blocks the segment p–q, given both ends' sides and
-    /// distances for at least those occluders: `room::Occluders::blocked_by` on those faces.
+    /// figures for at least those occluders: `room::Occluders::blocked_by` on those faces.
     [[nodiscard]] bool blocked(const V3& p, const Point& a, const double* da, const V3& q, const Point& b,
                                const double* db, std::uint64_t ids) const noexcept {
         // Only a face whose plane the segment straddles and whose box its box overlaps can block it.
@@ -210,10 +212,26 @@ public:
         while (cand != 0) {
             const int k = std::countr_zero(cand);
             cand &= cand - 1;
-            if ((*faces_)[face_[k]].contains_crossing(p, q, da[k], db[k])) return true;
+            const double* fa = da + kFigures * static_cast<std::size_t>(k);
+            const double* fb = db + kFigures * static_cast<std::size_t>(k);
+            if (!outside_frame_box(fa, fb, frame_box_.data() + 4 * static_cast<std::size_t>(k)) &&
+                (*faces_)[face_[k]].contains_crossing(p, q, fa[0], fb[0]))
+                return true;
         }
         return false;
     }
+
+    /// Doubles per occluder in the figures of a point.
+    static constexpr std::size_t kFigures = 3;
+    /// Largest coordinate magnitude, m, of the points whose frame coordinates are kept; within it
+    /// the rounding of a crossing point's frame coordinates stays far below `kMargin`.
+    static constexpr double kReach = 1e4;
+    /// How far, m, a crossing point must lie outside an occluder's outline box to be settled
+    /// without the exact test.
+    static constexpr double kMargin = 1e-8;
+
+    /// Doubles in the figures of one point.
+    [[nodiscard]] std::size_t stride() const noexcept { return kFigures * count_; }
 
     /// Number of occluders (bits in use).
     [[nodiscard]] std::size_t occluders() const noexcept { return count_; }
@@ -228,15 +246,32 @@ private:
         std::uint64_t self = 0;    ///< the patch's own face, when it is an occluder
     };
 
+    /// Whether the segment between two points with figures fa and fb (at one occluder, on
+    /// opposite sides of its plane) crosses the plane clearly outside the occluder's outline box:
+    /// the crossing point's frame coordinates are (dp·u_q − dq·u_p)/(dp − dq), compared without
+    /// the division. Not-a-number figures or box bounds settle nothing.
+    [[nodiscard]] static bool outside_frame_box(const double* fa, const double* fb, const double* box) noexcept {
+        const double dp = fa[0];
+        const double dq = fb[0];
+        const double den = dp - dq;
+        const double u = dp * fb[1] - dq * fa[1];
+        const double v = dp * fb[2] - dq * fa[2];
+        return dp > 0.0 ? (u < box[0] * den || u > box[1] * den || v < box[2] * den || v > box[3] * den)
+                        : (u > box[0] * den || u < box[1] * den || v > box[2] * den || v < box[3] * den);
+    }
+
     const std::vector<room::Face>* faces_;
     std::size_t count_ = 0;
     std::vector<std::size_t> face_;  ///< face number of each bit
+    /// Per occluder, its outline's box in its own frame widened by `kMargin` (u low, u high,
+    /// v low, v high); all infinite where the frame is not of unit axes or the box not finite.
+    std::vector<double> frame_box_;
     std::uint64_t valid_ = 0;        ///< occluders whose box is not empty or not-a-number
     std::vector<PatchBox> boxes_;
     std::vector<char> sound_;
     std::vector<std::size_t> first_;  ///< first point of each patch's samples
     std::vector<Point> points_;
-    std::vector<double> dist_;        ///< point-major, `count_` per point
+    std::vector<double> dist_;        ///< point-major, `stride()` per point
 };
 
 }  // namespace oreth::radiosity::visibility

@@ -99,26 +99,33 @@ std::size_t expect_every_pair_plain(const room::Room& r, const mesh::Mesh& m, co
 }
 
 TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInAFurnishedLShapedRoom) {
-    room::RoomSpec spec = test::room_of(test::l_plan(), 2.8);
-    spec.boxes.push_back(test::box(0, 3.0, 0.5, 4.0, 1.5, 0.0, 0.75));
-    spec.boxes.push_back(test::box(1, 0.4, 3.0, 1.2, 3.6, 0.7, 0.75));
-    spec.prisms.push_back(test::prism(0, test::rect(4.5, 1.0, 5.0, 1.5), 1.0, 1.6));
-    spec.solids.push_back(test::solid(test::rect(1.3, 0.4, 1.6, 0.7)));
-    spec.apertures.push_back(test::aperture(0, 0, 1.0, 2.5, 0.9, 2.1));
-    const room::Room r = test::build_room(spec);
-    ASSERT_FALSE(r.faces.empty());
-    const mesh::Mesh m = mesh::mesh_faces(r.faces, 0.7);
-    const visibility::PlanWalls walls(r.outline, m);
-    EXPECT_LT(walls.edges(), r.outline.points.size());
-    const auto plain = visibility::site_visibility(r.outline, m.sites);
-    const auto pruned = visibility::site_visibility(r.outline, m.sites, walls);
-    ASSERT_TRUE(plain && pruned);
-    EXPECT_EQ(plain->values, pruned->values);
-    const visibility::OccluderIndex index(r);
-    const Context ctx{m, r, &*pruned, index, walls};
-    // Every pair goes through the mesh's side table here.
-    for (std::size_t p = 0; p < m.patches.size(); ++p) ASSERT_TRUE(ctx.sides.covers(p)) << p;
-    EXPECT_GT(expect_every_pair_plain(r, m, &*plain, ctx), 1000u);
+    // Near the origin, and 20 km away, where the side table keeps no frame coordinates and every
+    // crossing goes to the exact test.
+    for (const double dx : {0.0, 2e4}) {
+        SCOPED_TRACE(dx);
+        std::vector<geom::P2> plan = test::l_plan();
+        for (geom::P2& p : plan) p.x += dx;
+        room::RoomSpec spec = test::room_of(plan, 2.8);
+        spec.boxes.push_back(test::box(0, dx + 3.0, 0.5, dx + 4.0, 1.5, 0.0, 0.75));
+        spec.boxes.push_back(test::box(1, dx + 0.4, 3.0, dx + 1.2, 3.6, 0.7, 0.75));
+        spec.prisms.push_back(test::prism(0, test::rect(dx + 4.5, 1.0, dx + 5.0, 1.5), 1.0, 1.6));
+        spec.solids.push_back(test::solid(test::rect(dx + 1.3, 0.4, dx + 1.6, 0.7)));
+        spec.apertures.push_back(test::aperture(0, 0, 1.0, 2.5, 0.9, 2.1));
+        const room::Room r = test::build_room(spec);
+        ASSERT_FALSE(r.faces.empty());
+        const mesh::Mesh m = mesh::mesh_faces(r.faces, 0.7);
+        const visibility::PlanWalls walls(r.outline, m);
+        EXPECT_LT(walls.edges(), r.outline.points.size());
+        const auto plain = visibility::site_visibility(r.outline, m.sites);
+        const auto pruned = visibility::site_visibility(r.outline, m.sites, walls);
+        ASSERT_TRUE(plain && pruned);
+        EXPECT_EQ(plain->values, pruned->values);
+        const visibility::OccluderIndex index(r);
+        const Context ctx{m, r, &*pruned, index, walls};
+        // Every pair goes through the mesh's side table here.
+        for (std::size_t p = 0; p < m.patches.size(); ++p) ASSERT_TRUE(ctx.sides.covers(p)) << p;
+        EXPECT_GT(expect_every_pair_plain(r, m, &*plain, ctx), 1000u);
+    }
 }
 
 TEST(Exchange, AgreesBitForBitWithThePlainPairRuleInARoomWithMoreOccludersThanTheSideTableHolds) {
