@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -257,17 +258,8 @@ double factor_by_sides(const radiosity::mesh::Mesh& mesh, const room::Room& room
             const room::Face& f = room.faces[ids[k]];
             for (std::size_t s = 0; s < tested; ++s, to += 3) {
                 if (sc.cut[s] != 0 || (sc.open[s] & bit) == 0) continue;
-                // The crossing point's frame coordinates are (dp·q − dq·from)/(dp − dq) in
-                // each axis; seen clearly outside the face's frame box without the division,
-                // it cannot be contained.
-                const double c = to[0];
-                const double den = a - c;
-                const double u = a * to[1] - c * at[1];
-                const double v = a * to[2] - c * at[2];
-                const bool outside = a > 0.0 ? (u < fb[0] * den || u > fb[1] * den || v < fb[2] * den || v > fb[3] * den)
-                                             : (u > fb[0] * den || u < fb[1] * den || v > fb[2] * den || v < fb[3] * den);
-                if (outside) continue;
-                if (f.contains_crossing(from, p.samples[s], a, c)) sc.cut[s] = 1;
+                if (room::crosses_outside(at, to, fb)) continue;
+                if (f.contains_crossing(from, p.samples[s], a, to[0])) sc.cut[s] = 1;
             }
         }
         for (std::size_t s = 0; s < tested; ++s) seen += sc.cut[s] == 0 ? 1 : 0;
@@ -329,16 +321,8 @@ Sides Sides::of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const
         const room::Face& f = room.faces[ids[k]];
         out.lo.push_back(f.min);
         out.hi_less.push_back({f.max.x - 1e-9, f.max.y - 1e-9, f.max.z - 1e-9});
-        double box[4] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-        for (const P2& c : f.outline) {
-            box[0] = std::min(box[0], c.x);
-            box[1] = std::max(box[1], c.x);
-            box[2] = std::min(box[2], c.y);
-            box[3] = std::max(box[3], c.y);
-        }
-        out.frame_box.insert(out.frame_box.end(),
-                             {box[0] - kMargin, box[1] + kMargin, box[2] - kMargin, box[3] + kMargin});
+        const std::array<double, 4> box = room::crossing_box(f);
+        out.frame_box.insert(out.frame_box.end(), box.begin(), box.end());
         if (!(f.min.x <= f.max.x)) continue;  // never overlaps a box, never tested
         if (!within(f.min) || !within(f.max) || !within(f.origin) || !unit_bounded(f.u) || !unit_bounded(f.v) ||
             !unit_bounded(f.normal))

@@ -8,6 +8,7 @@
 #include "radiosity/mesh.h"
 #include "radiosity/points.h"
 #include "room/build.h"
+#include "room/occlude.h"
 
 namespace oreth::maps::indirect {
 
@@ -36,8 +37,8 @@ struct Sides {
     std::uint64_t valid = 0;  ///< occluders whose box passes the x-order check of `room::boxes_overlap`
     std::vector<V3> lo;       ///< per occluder, its box's lower corner
     std::vector<V3> hi_less;  ///< per occluder, its box's upper corner less 1e-9 m, per axis
-    /// Per occluder, the box of its outline in its own frame widened by `kMargin`: u low, u high,
-    /// v low, v high. A crossing point seen outside it is outside the face.
+    /// Per occluder, its `room::crossing_box` (the outline's box in its own frame widened by
+    /// `kMargin`: u low, u high, v low, v high). A crossing point seen outside it is outside the face.
     std::vector<double> frame_box;
     /// Per patch, per occluder, one block: per sample its distance from the occluder's plane
     /// (as in `Planes`) and its frame coordinates u·(q − origin), v·(q − origin). Patch j's
@@ -56,8 +57,8 @@ struct Sides {
     static constexpr std::size_t kRow = 8;
     /// Largest coordinate magnitude, m, of the points the bits are made and used for. Within it
     /// the rounding of a crossing point's frame coordinates stays far below `kMargin`.
-    static constexpr double kReach = 1e4;
-    static constexpr double kMargin = 1e-8;
+    static constexpr double kReach = room::kCrossingReach;
+    static constexpr double kMargin = room::kCrossingMargin;
 
     /// The bits for `mesh` (made from `room`'s faces) over the distances `planes`.
     [[nodiscard]] static Sides of(const radiosity::mesh::Mesh& mesh, const room::Room& room, const Planes& planes);

@@ -112,7 +112,7 @@ private:
 template <class Tests>
 double sighted(const Context& ctx, const Patch& s, std::size_t si, const Patch& l, std::size_t li, Scratch& scratch,
                Tests tests) {
-    const std::vector<V3>& xs = scratch.points;
+    const std::vector<V3>& xs = scratch.laid[si];
     const double count = static_cast<double>(xs.size());
     const visibility::PlanWalls& walls = ctx.walls;
     const std::vector<V3>& ss = s.samples;
@@ -242,8 +242,7 @@ double exchange(const Context& ctx, std::size_t i, std::size_t j, Scratch& scrat
         patch::samples(s, nu, nv, sface, scratch.laid[si]);
         scratch.laid_counts[si] = counts;
     }
-    scratch.points = scratch.laid[si];
-    const std::vector<V3>& xs = scratch.points;
+    const std::vector<V3>& xs = scratch.laid[si];
 
     double g = 0.0;
     if (!occluded) {

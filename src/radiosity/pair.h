@@ -17,7 +17,6 @@ using geom::V3;
 /// The buffers of one worker of the pair loop, reused for every pair it computes; one scratch
 /// serves the pairs of one mesh.
 struct Scratch {
-    std::vector<V3> points;        ///< sample points of the smaller patch
     std::vector<V3> clip;          ///< the clip buffer of `point_to_polygon`
     std::vector<std::size_t> ids;  ///< the occluders relevant to the pair
     std::vector<std::size_t> cut;  ///< those of `ids` whose plane runs between the two patches
@@ -28,7 +27,7 @@ struct Scratch {
     std::vector<double> start_distances;  ///< their distances to the occluders' planes
     /// Per patch, the sample points last laid on it and their counts (4·(nu − 1) + nv, 0 for
     /// none): a patch is the smaller one of many pairs in a row, and of the rows around it,
-    /// mostly at the same counts.
+    /// mostly at the same counts. A pair reads the smaller patch's points from here.
     std::vector<std::vector<V3>> laid;
     std::vector<std::uint8_t> laid_counts;
 };

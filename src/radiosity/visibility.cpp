@@ -1,6 +1,7 @@
 #include "radiosity/visibility.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -226,33 +227,15 @@ BoxSide box_side(const room::Face& face, const V3& lo, const V3& hi) noexcept {
 
 namespace {
 
-// The outline box of face f in its frame, widened by the margin, into box[0 … 3]; unbounded
-// when the frame's axes are not unit-bounded or the box is not finite, so that it settles nothing.
+// The occluder's `room::crossing_box` into box[0 … 3]; unbounded when the frame's axes are not
+// unit-bounded or the box is not finite within reach, so that it settles nothing.
 void frame_box(const room::Face& f, double* box) noexcept {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double lo_u = inf, hi_u = -inf, lo_v = inf, hi_v = -inf;
-    for (const geom::P2& c : f.outline) {
-        lo_u = std::fmin(lo_u, c.x);
-        hi_u = std::fmax(hi_u, c.x);
-        lo_v = std::fmin(lo_v, c.y);
-        hi_v = std::fmax(hi_v, c.y);
-    }
+    const std::array<double, 4> b = room::crossing_box(f);
     const auto unit = [](const V3& a) { return std::fabs(a.x) <= 1.0 && std::fabs(a.y) <= 1.0 && std::fabs(a.z) <= 1.0; };
-    const bool usable = unit(f.u) && unit(f.v) && std::isfinite(lo_u) && std::isfinite(hi_u) && std::isfinite(lo_v) &&
-                        std::isfinite(hi_v) && std::fabs(lo_u) <= OccluderSides::kReach &&
-                        std::fabs(hi_u) <= OccluderSides::kReach && std::fabs(lo_v) <= OccluderSides::kReach &&
-                        std::fabs(hi_v) <= OccluderSides::kReach;
-    if (!usable) {
-        box[0] = -inf;
-        box[1] = inf;
-        box[2] = -inf;
-        box[3] = inf;
-        return;
-    }
-    box[0] = lo_u - OccluderSides::kMargin;
-    box[1] = hi_u + OccluderSides::kMargin;
-    box[2] = lo_v - OccluderSides::kMargin;
-    box[3] = hi_v + OccluderSides::kMargin;
+    bool usable = unit(f.u) && unit(f.v);
+    for (const double x : b) usable = usable && std::fabs(x) <= OccluderSides::kReach;
+    for (int k = 0; k < 4; ++k) box[k] = usable ? b[k] : (k % 2 == 0 ? -inf : inf);
 }
 
 bool finite_box(const V3& lo, const V3& hi) noexcept {

@@ -12,7 +12,6 @@
 #include "room/build.h"
 #include "room/face.h"
 #include "room/occlude.h"
-#include "room/occlude.h"
 
 namespace oreth::radiosity::visibility {
 
@@ -214,7 +213,7 @@ public:
             cand &= cand - 1;
             const double* fa = da + kFigures * static_cast<std::size_t>(k);
             const double* fb = db + kFigures * static_cast<std::size_t>(k);
-            if (!outside_frame_box(fa, fb, frame_box_.data() + 4 * static_cast<std::size_t>(k)) &&
+            if (!room::crosses_outside(fa, fb, frame_box_.data() + 4 * static_cast<std::size_t>(k)) &&
                 (*faces_)[face_[k]].contains_crossing(p, q, fa[0], fb[0]))
                 return true;
         }
@@ -223,12 +222,8 @@ public:
 
     /// Doubles per occluder in the figures of a point.
     static constexpr std::size_t kFigures = 3;
-    /// Largest coordinate magnitude, m, of the points whose frame coordinates are kept; within it
-    /// the rounding of a crossing point's frame coordinates stays far below `kMargin`.
-    static constexpr double kReach = 1e4;
-    /// How far, m, a crossing point must lie outside an occluder's outline box to be settled
-    /// without the exact test.
-    static constexpr double kMargin = 1e-8;
+    /// Largest coordinate magnitude, m, of the points whose frame coordinates are kept.
+    static constexpr double kReach = room::kCrossingReach;
 
     /// Doubles in the figures of one point.
     [[nodiscard]] std::size_t stride() const noexcept { return kFigures * count_; }
@@ -246,25 +241,11 @@ private:
         std::uint64_t self = 0;    ///< the patch's own face, when it is an occluder
     };
 
-    /// Whether the segment between two points with figures fa and fb (at one occluder, on
-    /// opposite sides of its plane) crosses the plane clearly outside the occluder's outline box:
-    /// the crossing point's frame coordinates are (dp·u_q − dq·u_p)/(dp − dq), compared without
-    /// the division. Not-a-number figures or box bounds settle nothing.
-    [[nodiscard]] static bool outside_frame_box(const double* fa, const double* fb, const double* box) noexcept {
-        const double dp = fa[0];
-        const double dq = fb[0];
-        const double den = dp - dq;
-        const double u = dp * fb[1] - dq * fa[1];
-        const double v = dp * fb[2] - dq * fa[2];
-        return dp > 0.0 ? (u < box[0] * den || u > box[1] * den || v < box[2] * den || v > box[3] * den)
-                        : (u > box[0] * den || u < box[1] * den || v > box[2] * den || v < box[3] * den);
-    }
-
     const std::vector<room::Face>* faces_;
     std::size_t count_ = 0;
     std::vector<std::size_t> face_;  ///< face number of each bit
-    /// Per occluder, its outline's box in its own frame widened by `kMargin` (u low, u high,
-    /// v low, v high); all infinite where the frame is not of unit axes or the box not finite.
+    /// Per occluder, its `room::crossing_box`; all infinite where the frame is not of unit axes
+    /// or the box is not finite within `kReach`.
     std::vector<double> frame_box_;
     std::uint64_t valid_ = 0;        ///< occluders whose box is not empty or not-a-number
     std::vector<PatchBox> boxes_;

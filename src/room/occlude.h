@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -117,6 +120,42 @@ inline double mark_sides(const Face& f, const geom::V3& p, std::size_t k, PointS
     s.below[1] |= bit(p.y < f.max.y - 1e-9);
     s.below[2] |= bit(p.z < f.max.z - 1e-9);
     return d;
+}
+
+/// Largest coordinate magnitude, m, of the points whose frame coordinates feed `crosses_outside`
+/// (with faces of unit frame axes); within it the rounding of a crossing point's frame
+/// coordinates stays far below `kCrossingMargin`.
+inline constexpr double kCrossingReach = 1e4;
+/// How far, m, a crossing point must lie outside a face's outline box for `crosses_outside`.
+inline constexpr double kCrossingMargin = 1e-8;
+
+/// The box of f's outline in its own frame widened by `kCrossingMargin`: u low, u high, v low,
+/// v high (inverted for an empty outline).
+[[nodiscard]] inline std::array<double, 4> crossing_box(const Face& f) noexcept {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 4> box{inf, -inf, inf, -inf};
+    for (const geom::P2& c : f.outline) {
+        box[0] = std::min(box[0], c.x);
+        box[1] = std::max(box[1], c.x);
+        box[2] = std::min(box[2], c.y);
+        box[3] = std::max(box[3], c.y);
+    }
+    return {box[0] - kCrossingMargin, box[1] + kCrossingMargin, box[2] - kCrossingMargin, box[3] + kCrossingMargin};
+}
+
+/// Whether the segment p–q, whose ends lie on opposite sides of a face's plane, crosses it
+/// outside `box` (`crossing_box`), given each end's figures {signed distance to the plane,
+/// u·(x − origin), v·(x − origin)}: the crossing point's frame coordinates are
+/// (dp·u_q − dq·u_p)/(dp − dq), compared without the division. Not-a-number figures or box
+/// bounds settle nothing.
+[[nodiscard]] inline bool crosses_outside(const double* fp, const double* fq, const double* box) noexcept {
+    const double dp = fp[0];
+    const double dq = fq[0];
+    const double den = dp - dq;
+    const double u = dp * fq[1] - dq * fp[1];
+    const double v = dp * fq[2] - dq * fp[2];
+    return dp > 0.0 ? (u < box[0] * den || u > box[1] * den || v < box[2] * den || v > box[3] * den)
+                    : (u > box[0] * den || u < box[1] * den || v > box[2] * den || v < box[3] * den);
 }
 
 /// The occluder part of many sight tests at once: every segment from a point of one list to a
