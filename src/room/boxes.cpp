@@ -65,7 +65,7 @@ bool footprints_overlap(std::span<const P2> a, std::span<const P2> b) noexcept {
     return !separated_by_edges(a, a, b) && !separated_by_edges(b, a, b);
 }
 
-space::Result<base::Unit> add_boxes(const RoomSpec& spec, double soffit, std::vector<Face>& faces,
+base::InputResult<base::Unit> add_boxes(const RoomSpec& spec, double soffit, std::vector<Face>& faces,
                                     std::vector<Cut>& cuts) {
     for (const Aperture& a : spec.apertures)
         cuts.push_back(Cut{a.name, static_cast<std::size_t>(a.edge), a.from, a.to, a.sill, a.head, true, false});
@@ -80,23 +80,23 @@ space::Result<base::Unit> add_boxes(const RoomSpec& spec, double soffit, std::ve
 
         for (const P2& p : c)
             if (!outline.holds(p.x, p.y, 0.001))
-                return space::Err{space::InputError::geometry(box.name, "the furniture item stands outside the space outline")};
+                return base::Err{base::InputError::geometry(box.name, "the furniture item stands outside the space outline")};
         if (!outline.convex) {
             for (std::size_t k = 0; k < 4; ++k)
                 for (std::size_t e = 0; e < n; ++e)
                     if (plan::crosses_properly(c[k], c[(k + 1) % 4], op[e], op[(e + 1) % n]))
-                        return space::Err{space::InputError::geometry(
+                        return base::Err{base::InputError::geometry(
                             box.name, "the furniture item stands outside the space outline")};
         }
         if (box.top >= soffit)
-            return space::Err{space::InputError::geometry(box.name, "the furniture item reaches the ceiling")};
+            return base::Err{base::InputError::geometry(box.name, "the furniture item reaches the ceiling")};
 
         for (std::size_t j = 0; j < i; ++j) {
             const BoxItem& other = spec.boxes[j];
             if (is_excluded(spec, j) || other.flat != box.flat) continue;
             if (!(box.bottom < other.top && other.bottom < box.top)) continue;
             if (footprints_overlap(c, other.corners))
-                return space::Err{space::InputError::geometry(box.name, "overlaps the furniture item at " + other.name)};
+                return base::Err{base::InputError::geometry(box.name, "overlaps the furniture item at " + other.name)};
         }
         if (box.flat) continue;
 

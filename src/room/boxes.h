@@ -7,7 +7,7 @@
 #include "room/face.h"
 #include "room/spec.h"
 #include "room/walls.h"
-#include "space/error.h"
+#include "base/input_error.h"
 
 namespace oreth::room {
 
@@ -18,7 +18,7 @@ namespace oreth::room {
 /// Appends the aperture cuts, then for every non-excluded box its checks (inside the outline,
 /// below the soffit, no overlap with earlier boxes), its faces (top, bottom when raised, free
 /// sides) and the cuts of its sides that stand against a wall.
-[[nodiscard]] space::Result<base::Unit> add_boxes(const RoomSpec& spec, double soffit, std::vector<Face>& faces,
+[[nodiscard]] base::InputResult<base::Unit> add_boxes(const RoomSpec& spec, double soffit, std::vector<Face>& faces,
                                                   std::vector<Cut>& cuts);
 
 /// A horizontal face at height z over a plan polygon, facing up or down.

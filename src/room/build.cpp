@@ -14,7 +14,7 @@
 
 namespace oreth::room {
 
-space::Result<Room> Room::build(const RoomSpec& spec) {
+base::InputResult<Room> Room::build(const RoomSpec& spec) {
     const double soffit = spec.drop ? spec.ceiling - spec.drop->depth : spec.ceiling;
 
     // Rings of the raised openings, for the wall profiles and the risers.
@@ -29,15 +29,15 @@ space::Result<Room> Room::build(const RoomSpec& spec) {
     covers(spec, faces);
 
     std::vector<Cut> cuts;
-    if (auto r = add_boxes(spec, soffit, faces, cuts); !r) return space::Err{std::move(r).error()};
-    if (auto r = add_fixed(spec, soffit, faces, cuts); !r) return space::Err{std::move(r).error()};
+    if (auto r = add_boxes(spec, soffit, faces, cuts); !r) return base::Err{std::move(r).error()};
+    if (auto r = add_fixed(spec, soffit, faces, cuts); !r) return base::Err{std::move(r).error()};
     add_solids(spec, soffit, faces, cuts);
-    if (auto r = add_walls(spec, soffit, rings, cuts, faces); !r) return space::Err{std::move(r).error()};
-    if (auto r = add_ceilings(spec, soffit, rings, faces); !r) return space::Err{std::move(r).error()};
+    if (auto r = add_walls(spec, soffit, rings, cuts, faces); !r) return base::Err{std::move(r).error()};
+    if (auto r = add_ceilings(spec, soffit, rings, faces); !r) return base::Err{std::move(r).error()};
 
     std::vector<Strip> strips;
     strips.reserve(spec.pockets.size());
-    if (auto r = add_pockets(spec, soffit, rings, faces, strips); !r) return space::Err{std::move(r).error()};
+    if (auto r = add_pockets(spec, soffit, rings, faces, strips); !r) return base::Err{std::move(r).error()};
 
     for (Face& f : faces) f.holed = !f.holes.empty();
 

@@ -9,7 +9,7 @@
 #include "room/face.h"
 #include "room/occlude.h"
 #include "room/spec.h"
-#include "space/error.h"
+#include "base/input_error.h"
 
 namespace oreth::room {
 
@@ -39,7 +39,7 @@ struct Room final : Sight {
     /// and checks items against the outline, the ceiling, each other and their walls, and cove
     /// pockets against the walls and the other openings. Fails with the first `Geometry` error,
     /// whose field names the offending item.
-    [[nodiscard]] static space::Result<Room> build(const RoomSpec& spec);
+    [[nodiscard]] static base::InputResult<Room> build(const RoomSpec& spec);
 
     /// The whole-room sight test: the plan test against a non-convex outline, then every occluder.
     [[nodiscard]] bool visible(const geom::V3& p, const geom::V3& q) const noexcept override;

@@ -41,7 +41,7 @@ bool along_wall(const std::vector<P2>& op, P2 a, P2 b) noexcept {
 using Free = std::optional<Stretch>;
 
 // The stretches of opening `o`'s edge that no cove pocket takes, in order along the ring.
-space::Result<std::vector<Free>> free_stretches(const RoomSpec& spec, std::size_t o, const Ring& ring) {
+base::InputResult<std::vector<Free>> free_stretches(const RoomSpec& spec, std::size_t o, const Ring& ring) {
     struct Taken {
         double start, length;
         const std::string* name;
@@ -56,7 +56,7 @@ space::Result<std::vector<Free>> free_stretches(const RoomSpec& spec, std::size_
         if (static_cast<std::size_t>(p.opening) != o) continue;
         if (!p.stretch) {
             if (count == 1) return std::vector<Free>{};
-            return space::Err{space::InputError::geometry(p.name, kSameStretch)};
+            return base::Err{base::InputError::geometry(p.name, kSameStretch)};
         }
         taken.push_back(Taken{wrap(p.stretch->first, per), wrap(p.stretch->second - p.stretch->first, per), &p.name});
     }
@@ -66,7 +66,7 @@ space::Result<std::vector<Free>> free_stretches(const RoomSpec& spec, std::size_
     for (std::size_t k = 0; k < taken.size(); ++k) {
         const double end = taken[k].start + taken[k].length;
         const double next = k + 1 < taken.size() ? taken[k + 1].start : taken[0].start + per;
-        if (next + 1e-6 < end) return space::Err{space::InputError::geometry(*taken[k].name, kSameStretch)};
+        if (next + 1e-6 < end) return base::Err{base::InputError::geometry(*taken[k].name, kSameStretch)};
         if (next - end > 1e-6) out.emplace_back(std::make_pair(end, next));
     }
     return out;
@@ -81,7 +81,7 @@ std::vector<std::vector<P2>> stands_under(const std::vector<Solid>& solids, std:
     return out;
 }
 
-space::Result<base::Unit> add_ceilings(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
+base::InputResult<base::Unit> add_ceilings(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
                                        std::vector<Face>& faces) {
     const double high = spec.ceiling;
     if (!spec.drop) {
@@ -107,7 +107,7 @@ space::Result<base::Unit> add_ceilings(const RoomSpec& spec, double soffit, cons
         faces.push_back(std::move(raised));
 
         auto stretches = free_stretches(spec, o, rings[o]);
-        if (!stretches) return space::Err{std::move(stretches).error()};
+        if (!stretches) return base::Err{std::move(stretches).error()};
         for (const Free& st : *stretches) {
             const Run run = rings[o].run(st);
             const std::size_t m = run.points.size();

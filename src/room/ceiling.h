@@ -6,7 +6,7 @@
 #include "room/face.h"
 #include "room/ring.h"
 #include "room/spec.h"
-#include "space/error.h"
+#include "base/input_error.h"
 
 namespace oreth::room {
 
@@ -16,7 +16,7 @@ namespace oreth::room {
 /// Appends the ceiling faces: the plain ceiling, or the false ceiling followed, per opening, by
 /// its raised ceiling and the risers along the stretches of its edge that no cove pocket takes.
 /// Fails when two pockets claim the same stretch of one opening.
-[[nodiscard]] space::Result<base::Unit> add_ceilings(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
+[[nodiscard]] base::InputResult<base::Unit> add_ceilings(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
                                                      std::vector<Face>& faces);
 
 }  // namespace oreth::room

@@ -46,7 +46,7 @@ void put(std::vector<Face>& faces, Face f, double along, double across, bool occ
 
 // The checks of the pocket's outer line, point by point: inside the outline and clear of its
 // walls by 1 mm, crossing no wall of a non-convex outline, outside every other opening.
-space::Result<base::Unit> check_outer(const RoomSpec& spec, const Pocket& p, const std::vector<P2>& outer) {
+base::InputResult<base::Unit> check_outer(const RoomSpec& spec, const Pocket& p, const std::vector<P2>& outer) {
     const geom::Outline& outline = spec.outline;
     const std::size_t m = outer.size();
     for (std::size_t j = 0; j < m; ++j) {
@@ -54,14 +54,14 @@ space::Result<base::Unit> check_outer(const RoomSpec& spec, const Pocket& p, con
         const P2 b = outer[(j + 1) % m];
         const bool inside = geom::inside_even_odd(outline.points, a.x, a.y);
         if (!(inside && geom::boundary_distance(outline.points, a.x, a.y) >= 0.001))
-            return space::Err{space::InputError::geometry(p.name, kPastWall)};
+            return base::Err{base::InputError::geometry(p.name, kPastWall)};
         if (plan::outline_crossed(outline, a.x, a.y, b.x, b.y))
-            return space::Err{space::InputError::geometry(p.name, kPastWall)};
+            return base::Err{base::InputError::geometry(p.name, kPastWall)};
         const auto& openings = spec.drop->openings;
         for (std::size_t q = 0; q < openings.size(); ++q) {
             if (q == p.opening) continue;
             if (geom::inside_even_odd(openings[q], a.x, a.y))
-                return space::Err{space::InputError::geometry(p.name, kIntoOpening)};
+                return base::Err{base::InputError::geometry(p.name, kIntoOpening)};
         }
     }
     return base::Unit{};
@@ -82,7 +82,7 @@ Face end_cap(P2 end, P2 normal, P2 into, P2 fallback, const Pocket& p, double hi
     return f;
 }
 
-space::Result<base::Unit> add_pocket(const RoomSpec& spec, const Pocket& p, double soffit, const Ring& ring,
+base::InputResult<base::Unit> add_pocket(const RoomSpec& spec, const Pocket& p, double soffit, const Ring& ring,
                                      std::vector<Face>& faces, std::vector<Strip>& strips) {
     const Run r = ring.run(p.stretch);
     const std::vector<P2> o0 = r.offset(0.0);
@@ -150,11 +150,11 @@ space::Result<base::Unit> add_pocket(const RoomSpec& spec, const Pocket& p, doub
 
 double pocket_cell(double x) noexcept { return std::min(x / std::max(std::ceil(x / 0.05), 1.0), 0.05); }
 
-space::Result<base::Unit> add_pockets(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
+base::InputResult<base::Unit> add_pockets(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
                                       std::vector<Face>& faces, std::vector<Strip>& strips) {
     for (const Pocket& p : spec.pockets) {
         if (!spec.drop || p.opening >= rings.size() || p.opening >= spec.drop->openings.size())
-            return space::Err{space::InputError::geometry(p.name, kNoOpening)};
+            return base::Err{base::InputError::geometry(p.name, kNoOpening)};
         if (auto ok = add_pocket(spec, p, soffit, rings[p.opening], faces, strips); !ok) return ok;
     }
     return base::Unit{};

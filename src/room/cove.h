@@ -7,7 +7,7 @@
 #include "room/face.h"
 #include "room/ring.h"
 #include "room/spec.h"
-#include "space/error.h"
+#include "base/input_error.h"
 
 namespace oreth::room {
 
@@ -28,7 +28,7 @@ struct Strip {
 /// Fails with `Geometry` at the pocket's name when its outer line runs past or within 1 mm of
 /// a wall, or into another raised opening, and when it follows an opening that does not exist.
 /// `rings` are the rings of the false ceiling's openings, in order; `soffit` is in metres.
-[[nodiscard]] space::Result<base::Unit> add_pockets(const RoomSpec& spec, double soffit,
+[[nodiscard]] base::InputResult<base::Unit> add_pockets(const RoomSpec& spec, double soffit,
                                                     const std::vector<Ring>& rings, std::vector<Face>& faces,
                                                     std::vector<Strip>& strips);
 

@@ -7,12 +7,12 @@
 
 namespace oreth::room {
 
-space::Result<base::Unit> add_fixed(const RoomSpec& spec, double soffit, std::vector<Face>& faces,
+base::InputResult<base::Unit> add_fixed(const RoomSpec& spec, double soffit, std::vector<Face>& faces,
                                     std::vector<Cut>& cuts) {
     for (std::size_t i = 0; i < spec.prisms.size(); ++i) {
         const Prism& prism = spec.prisms[i];
         if (soffit <= prism.top)
-            return space::Err{space::InputError::geometry(prism.name, "the fixed item reaches the ceiling")};
+            return base::Err{base::InputError::geometry(prism.name, "the fixed item reaches the ceiling")};
         Face top = horizontal(FaceKind::Fixed, i, prism.top, true, prism.outline, {});
         top.occluder = true;
         faces.push_back(std::move(top));

@@ -123,7 +123,7 @@ void add_side_cut(const geom::Outline& outline, std::size_t wall, P2 a, P2 b, do
     cuts.push_back(std::move(cut));
 }
 
-space::Result<base::Unit> add_walls(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
+base::InputResult<base::Unit> add_walls(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
                                     const std::vector<Cut>& cuts, std::vector<Face>& faces) {
     const std::vector<P2>& op = spec.outline.points;
     const std::size_t n = op.size();
@@ -140,12 +140,12 @@ space::Result<base::Unit> add_walls(const RoomSpec& spec, double soffit, const s
         for (const Cut& c : cuts) {
             if (c.wall != w || c.solid) continue;
             if (c.from < -1e-6 || c.to > len + 1e-6 || c.to - c.from < 0.001)
-                return space::Err{space::InputError::geometry(c.name, "runs past the end of its wall")};
+                return base::Err{base::InputError::geometry(c.name, "runs past the end of its wall")};
             if (c.top > local_ceiling(steps, len, c.from, c.to) + 1e-6)
-                return space::Err{space::InputError::geometry(c.name, "reaches above the ceiling at this wall")};
+                return base::Err{base::InputError::geometry(c.name, "reaches above the ceiling at this wall")};
             for (const Cut& e : kept)
                 if (overlap(c, e))
-                    return space::Err{space::InputError::geometry(
+                    return base::Err{base::InputError::geometry(
                         c.name, "overlaps another opening or furniture item on the same wall")};
             kept.push_back(c);
         }

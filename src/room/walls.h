@@ -10,7 +10,7 @@
 #include "room/face.h"
 #include "room/ring.h"
 #include "room/spec.h"
-#include "space/error.h"
+#include "base/input_error.h"
 
 namespace oreth::room {
 
@@ -41,7 +41,7 @@ void add_side_cut(const geom::Outline& outline, std::size_t wall, geom::P2 a, ge
 /// Appends one `Wall` face per outline edge, in order, each followed by the `Aperture` faces of
 /// its openings. Checks every non-solid cut against its wall (extent, local ceiling, overlap with
 /// the wall's earlier cuts); solid cuts are clipped or silently dropped.
-[[nodiscard]] space::Result<base::Unit> add_walls(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
+[[nodiscard]] base::InputResult<base::Unit> add_walls(const RoomSpec& spec, double soffit, const std::vector<Ring>& rings,
                                                   const std::vector<Cut>& cuts, std::vector<Face>& faces);
 
 }  // namespace oreth::room

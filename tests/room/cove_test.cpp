@@ -219,7 +219,7 @@ TEST(CovePockets, RejectTwoCovesOverlappingOnOneOpening) {
     auto r = Room::build(
         dropped({rect(1, 1, 3, 3)}, {pocket(0, 0, Stretch{1.0, 3.0}), pocket(1, 0, Stretch{2.5, 5.0})}));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().kind, space::InputErrorKind::Geometry);
+    EXPECT_EQ(r.error().kind, base::InputErrorKind::Geometry);
     EXPECT_EQ(r.error().field, "lights[0]");
     EXPECT_EQ(r.error().message, "this cove runs along the same stretch of a ceiling opening as another cove");
 }
@@ -311,7 +311,7 @@ TEST(CovePockets, RejectOuterLinesPastWallsOrIntoOtherOpenings) {
             continue;
         }
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().kind, space::InputErrorKind::Geometry);
+        EXPECT_EQ(r.error().kind, base::InputErrorKind::Geometry);
         EXPECT_EQ(r.error().field, c.field);
         EXPECT_EQ(r.error().message, c.message);
     }
@@ -323,7 +323,7 @@ TEST(CovePockets, RejectAPocketOnAMissingOpening) {
     for (const RoomSpec& s : {dropped({rect(1, 1, 3, 3)}, {pocket(0, 1, std::nullopt)}), no_drop}) {
         auto r = Room::build(s);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().kind, space::InputErrorKind::Geometry);
+        EXPECT_EQ(r.error().kind, base::InputErrorKind::Geometry);
         EXPECT_EQ(r.error().field, "lights[0]");
         EXPECT_EQ(r.error().message, "the cove follows no raised ceiling opening");
     }

@@ -150,7 +150,7 @@ void expect_rejections(const std::vector<Rejection>& cases) {
             continue;
         }
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().kind, space::InputErrorKind::Geometry);
+        EXPECT_EQ(r.error().kind, base::InputErrorKind::Geometry);
         EXPECT_EQ(r.error().field, c.field);
         EXPECT_EQ(r.error().message, c.message);
     }

@@ -1,8 +1,8 @@
-#include "photometry/error.h"
+#include "base/photometry_error.h"
 
 #include <array>
 
-namespace oreth::photometry {
+namespace oreth::base {
 
 namespace {
 constexpr std::array<std::string_view, photometry_error_kind_count> codes{
@@ -17,4 +17,4 @@ std::string_view code(PhotometryErrorKind kind) noexcept {
     return i < codes.size() ? codes[i] : std::string_view("internal");
 }
 
-}  // namespace oreth::photometry
+}  // namespace oreth::base
