@@ -69,28 +69,26 @@ space::Result<base::Unit> check_receivers(std::uint64_t receivers, std::uint64_t
     return base::Unit{};
 }
 
-std::vector<double> reflectances(const space::SpaceModel& model, std::span<const Patch> patches) {
-    const space::Reflectances& r = model.reflectance;
-    std::vector<double> rho(patches.size());
-    for (std::size_t i = 0; i < patches.size(); ++i) {
-        const std::size_t k = patches[i].index;
-        double v = r.walls;
-        switch (patches[i].kind) {
-            case FaceKind::Floor: v = r.floor; break;
-            case FaceKind::Ceiling:
-            case FaceKind::Riser:
-            case FaceKind::Cove: v = r.ceiling; break;
-            case FaceKind::Wall: v = k < r.per_wall.size() && r.per_wall[k] ? *r.per_wall[k] : r.walls; break;
-            case FaceKind::Aperture: v = 0.0; break;
-            case FaceKind::Furniture:
-                v = k < r.furniture_items.size() ? r.furniture_items[k] : r.furniture.value_or(0.0);
-                break;
-            case FaceKind::Solid:
-            case FaceKind::Portal: v = r.walls; break;
-            case FaceKind::Fixed: v = k < r.fixed_items.size() ? r.fixed_items[k] : r.walls; break;
-        }
-        rho[i] = v;
+double face_reflectance(const space::Reflectances& r, FaceKind kind, std::size_t k) noexcept {
+    switch (kind) {
+        case FaceKind::Floor: return r.floor;
+        case FaceKind::Ceiling:
+        case FaceKind::Riser:
+        case FaceKind::Cove: return r.ceiling;
+        case FaceKind::Wall: return k < r.per_wall.size() && r.per_wall[k] ? *r.per_wall[k] : r.walls;
+        case FaceKind::Aperture: return 0.0;
+        case FaceKind::Furniture: return k < r.furniture_items.size() ? r.furniture_items[k] : r.furniture.value_or(0.0);
+        case FaceKind::Solid:
+        case FaceKind::Portal: return r.walls;
+        case FaceKind::Fixed: return k < r.fixed_items.size() ? r.fixed_items[k] : r.walls;
     }
+    return r.walls;
+}
+
+std::vector<double> reflectances(const space::SpaceModel& model, std::span<const Patch> patches) {
+    std::vector<double> rho(patches.size());
+    for (std::size_t i = 0; i < patches.size(); ++i)
+        rho[i] = face_reflectance(model.reflectance, patches[i].kind, patches[i].index);
     return rho;
 }
 

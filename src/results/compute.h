@@ -16,6 +16,7 @@
 #include "results/types.h"
 #include "room/face.h"
 #include "space/error.h"
+#include "space/model.h"
 
 namespace oreth::space {
 struct SpaceModel;
@@ -84,7 +85,13 @@ struct Computed {
 /// exceeds 25 000 000.
 [[nodiscard]] space::Result<base::Unit> check_receivers(std::uint64_t receivers, std::uint64_t count);
 
-/// The reflectance of every patch by its face kind and index: floor, ceiling (also risers and
+/// The reflectance of one face by its kind and index (the wall's outline edge, the furniture box,
+/// the fixed item): floor, ceiling (also risers and coves), the wall's own value or the walls', 0
+/// for apertures, the furniture item's or the furniture block's (else 0), the walls' for solids
+/// and portals, the fixed item's or the walls'.
+[[nodiscard]] double face_reflectance(const space::Reflectances& r, room::FaceKind kind, std::size_t index) noexcept;
+
+/// The reflectance of every patch by its face kind and index (`face_reflectance`): floor, ceiling (also risers and
 /// coves), the wall's own value or the walls', 0 for apertures, the furniture item's or the
 /// furniture block's (else 0), the walls' for solids and portals, the fixed item's or the walls'.
 [[nodiscard]] std::vector<double> reflectances(const space::SpaceModel& model,
