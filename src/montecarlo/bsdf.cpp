@@ -24,12 +24,6 @@ double smith_lambda(double cos2, double a) noexcept {
 
 }  // namespace
 
-Tangents tangents(V3 n) noexcept {
-    const V3 h = std::abs(n.x) < 0.9 ? V3{1.0, 0.0, 0.0} : V3{0.0, 1.0, 0.0};
-    const V3 t = normalised(geom::cross(h, n));
-    return {t, geom::cross(n, t)};
-}
-
 double fresnel(double cos_i, double ior) noexcept {
     const double c = std::min(std::abs(cos_i), 1.0);
     const double g2 = c * c + ior * ior - 1.0;

@@ -5,6 +5,7 @@
 // unit vectors pointing away from the surface: wo towards where the photon came from, wi where
 // it goes next. Nothing here allocates or keeps state.
 
+#include <cmath>
 #include <optional>
 
 #include "geom/poly2.h"
@@ -21,7 +22,13 @@ struct Tangents {
     V3 t;
     V3 b;
 };
-[[nodiscard]] Tangents tangents(V3 n) noexcept;
+[[nodiscard]] inline Tangents tangents(V3 n) noexcept {
+    const V3 h = std::abs(n.x) < 0.9 ? V3{1.0, 0.0, 0.0} : V3{0.0, 1.0, 0.0};
+    V3 t = geom::cross(h, n);
+    const double l2 = geom::dot(t, t);
+    if (l2 > 0.0) t = t / std::sqrt(l2);
+    return {t, geom::cross(n, t)};
+}
 
 /// The unpolarised reflectance of a dielectric interface of index `ior` at incidence cosine c
 /// (|c| clamped to 1); 1 under total internal reflection.
