@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "base/parallel.h"
-#include "floor/balance.h"
 #include "floor/pairs.h"
 #include "floor/points.h"
 #include "floor/receivers.h"
