@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "base/input_error.h"
+#include "floor/points.h"
 #include "floor/types.h"
 #include "geom/outline.h"
 #include "radiosity/solve.h"
@@ -52,6 +54,31 @@ struct SpaceInputs {
 /// solution, assembled like a single space and checked for finiteness. Fails only with the
 /// numeric error of that check.
 [[nodiscard]] base::InputResult<types::FloorSpace> space_result(const SpaceInputs& in, std::size_t k);
+
+/// The solved light of a floor before the per-space results: lists over floor patches follow
+/// the floor numbering, lists over floor receivers the floor receiver order.
+struct FloorSolved {
+    std::vector<results::points::Points> points;  ///< one per space
+    std::vector<double> sizes;                    ///< patch size per space, metres
+    std::shared_ptr<const geometry::FloorGeometry> geometry;
+    points::FloorReceivers receivers;
+    std::vector<double> receiver_direct;  ///< direct lx at every floor receiver, all lights
+    std::vector<double> e;                ///< direct lx on every floor patch, all lights
+    std::vector<double> own;              ///< direct lx on every floor patch from its own space's lights
+    radiosity::solve::Solution solution;
+    std::vector<double> exitance;  ///< ρ × B per floor patch
+    std::optional<types::FloorExact> exact;
+    bool interreflections = false;
+    bool cache_hit = false;
+};
+
+/// The light of every floor patch and receiver: receivers and patch sizes per space, the size
+/// limits, the floor geometry from `cache` (built outside its lock on a miss), per-light direct
+/// light through the portals summed light by light in luminaire order (remembered per light in
+/// the geometry), one interreflection solve over all floor patches and, when the first space
+/// has maintenance factors, a second with ρ × rsmf. Fails as `compute_floor` does before the
+/// results.
+[[nodiscard]] base::InputResult<FloorSolved> solve_floor(const spec::FloorModel& model, geometry::FloorCache& cache);
 
 /// Computes the artificial light of every space of a floor together: receivers and patch sizes
 /// per space, the size limits, the floor geometry from `cache` (built outside its lock on a
