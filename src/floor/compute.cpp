@@ -1,9 +1,7 @@
 #include "floor/compute.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "base/parallel.h"
@@ -140,9 +138,10 @@ base::InputResult<types::FloorSpace> space_result(const SpaceInputs& in, std::si
     if (auto ok = results::finite::check_finite(result); !ok) return base::Err{std::move(ok).error()};
 
     types::FloorSpace out{std::move(result), energy::direct_lm(kept, fm.area, in.e, in.own), 0.0};
-    if (!g.matrix.starts.empty()) {
+    if (g.matrix.rows() != 0) {
         double sum = 0.0;
         for (const std::size_t gi : kept) {
+            if (gi >= g.matrix.rows()) continue;
             const auto [columns, values] = g.matrix.row(gi);
             double row = 0.0;
             for (std::size_t t = 0; t < columns.size(); ++t) {

@@ -391,5 +391,29 @@ TEST(ComputeFloor, ANonFiniteValueInTheSecondSpaceFailsTheWholeFloor) {
     EXPECT_EQ(out.error().field.rfind("workPlane", 0), 0u) << out.error().field;
 }
 
+TEST(ComputeFloor, ADoorThroughAThickWallIsAPassageWhoseFacesTakePart) {
+    spec::FloorModel f = door_rooms(true);
+    space::SpaceRequest b = test::office();
+    b.outline = test::rect_mm(4200, 0, 8200, 3000);
+    b.settings.grid_mm = 500;
+    b.settings.patch_mm = 500;
+    b.settings.tolerance = 1e-7;
+    b.apertures = {{3, 1100, 2000, 0, 2100}};
+    f.spaces[1] = model_of(b);
+    geometry::FloorCache cache(8);
+    auto out = compute_floor(f, cache);
+    ASSERT_TRUE(out.ok()) << out.error().field << ": " << out.error().message;
+    EXPECT_GT(out->reveal_patches, 0u);
+    EXPECT_GT(out->spaces[1].direct_lm, 0.0);
+    EXPECT_GT(out->spaces[1].reflected_lm, 0.0);
+    const results::EnergyResult& en = out->energy;
+    EXPECT_NEAR(en.absorbed_lm + en.escaped_lm, en.direct_on_surfaces_lm, en.direct_on_surfaces_lm * 100 * 1e-7);
+    EXPECT_NEAR(en.direct_on_surfaces_lm, en.emitted_lm, en.emitted_lm * 1e-3);
+    // The passage's patches belong to no space: the spaces' own energy records leave them out.
+    const double spaces_direct =
+        out->spaces[0].result.energy.direct_on_surfaces_lm + out->spaces[1].result.energy.direct_on_surfaces_lm;
+    EXPECT_LT(spaces_direct, en.direct_on_surfaces_lm);
+}
+
 }  // namespace
 }  // namespace oreth::floor::compute
