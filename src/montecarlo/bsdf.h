@@ -24,8 +24,8 @@ struct Tangents {
     V3 b;
 };
 [[nodiscard]] inline Tangents tangents(V3 n) noexcept {
-    const V3 h = std::abs(n.x) < 0.9 ? V3{1.0, 0.0, 0.0} : V3{0.0, 1.0, 0.0};
-    V3 t = geom::cross(h, n);
+    // x × n = (0, −n.z, n.y) and y × n = (n.z, 0, −n.x), written out (up to the sign of zeros).
+    V3 t = std::abs(n.x) < 0.9 ? V3{0.0, -n.z, n.y} : V3{n.z, 0.0, -n.x};
     const double l2 = geom::dot(t, t);
     if (l2 > 0.0) t = t / std::sqrt(l2);
     return {t, geom::cross(n, t)};
