@@ -50,14 +50,6 @@ double eval(V3 n, V3 wo, V3 wi, const std::optional<Coat>& coat, double rho) noe
     return d * g * f / (4.0 * cos_i * cos_o) + rho * (1.0 - f) / kPi;
 }
 
-V3 cosine(V3 n, Stream& stream) noexcept {
-    const Tangents tb = tangents(n);
-    const double r = std::sqrt(stream.uniform());
-    const double phi = 2.0 * kPi * stream.uniform();
-    const V3 d = tb.t * (r * std::cos(phi)) + tb.b * (r * std::sin(phi)) + n * std::sqrt(std::max(1.0 - r * r, 0.0));
-    return normalised(d);
-}
-
 std::optional<Scatter> scatter(V3 n, V3 wo, const std::optional<Coat>& coat, Stream& stream, double rho) noexcept {
     if (!coat) return Scatter{cosine(n, stream), rho};
     const double a = width(*coat);
