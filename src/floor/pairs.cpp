@@ -115,11 +115,11 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
             std::size_t open = 0;
             for (const V3& q : l.samples)
                 if (!world.blocked(from, q)) ++open;
-            f = f * (static_cast<double>(open) / count);
+            f = f * static_cast<double>(open) / count;
         }
         sum += f;
     }
-    return s.area * (sum / static_cast<double>(scratch.samples.size()));
+    return s.area * sum / static_cast<double>(scratch.samples.size());
 }
 
 std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t a, std::size_t b,

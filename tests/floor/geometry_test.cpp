@@ -18,6 +18,7 @@
 #include "floor/receivers.h"
 #include "floor/sparse.h"
 #include "floor/zones.h"
+#include "radiosity/formfactor.h"
 #include "radiosity/matrix.h"
 #include "radiosity/pair.h"
 #include "room/face.h"
@@ -403,6 +404,41 @@ TEST(FloorGeometry, SameBitsOnOneAndEightThreads) {
     for (std::size_t s = 0; s < one->receivers.size(); ++s) EXPECT_TRUE(same_sparse(one->receivers[s], eight->receivers[s]));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(one->row_error), std::bit_cast<std::uint64_t>(eight->row_error));
     EXPECT_GT(one->receivers[0].entries(), 0u);
+}
+
+TEST(FloorGeometry, ReceiverSeesTheOtherRoomOnlyThroughTheDoor) {
+    const spec::FloorModel f = door_rooms(3.0);
+    const std::vector<double> sizes{0.3, 0.3};
+    // Facing up in front of the door, facing the door's wall at a slant, facing away from it.
+    const std::vector<Receiver> ra{Receiver{V3{1, 2, 0.8}, V3{0, 0, 1}}, Receiver{V3{2.5, 0.5, 1.0}, V3{1, 0, 0}},
+                                   Receiver{V3{2.5, 2.0, 1.0}, V3{-1, 0, 0}}};
+    const std::vector<std::span<const Receiver>> receivers{ra, {}};
+    auto built = geometry::FloorGeometry::build(f, sizes, receivers, true);
+    ASSERT_TRUE(built.ok());
+    const geometry::FloorGeometry& g = *built.value();
+    const auto b_part = [&](std::size_t r) {
+        const sparse::RowView row = g.receivers[0].row(r);
+        double s = 0.0;
+        for (std::size_t k = 0; k < row.columns.size(); ++k)
+            if (g.mesh.owner[row.columns[k]].first == 1) s += row.values[k];
+        return s;
+    };
+    // Independent truth: the factor of the door rectangle from the receiver. The slanted view
+    // sees B through a narrow wedge, where the patches' sampled visibility is coarse at 0.3 m
+    // (within 1 % at 0.15 m).
+    const std::vector<V3> door{V3{3, 1.5, 0}, V3{3, 2.4, 0}, V3{3, 2.4, 2.1}, V3{3, 1.5, 2.1}};
+    std::vector<V3> clip;
+    const double within[] = {0.03, 0.1};
+    for (std::size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        const double opening = radiosity::formfactor::point_to_polygon(ra[r].point, ra[r].normal, door, clip);
+        EXPECT_GT(opening, 0.01);
+        EXPECT_NEAR(b_part(r), opening, within[r] * opening);
+    }
+    EXPECT_EQ(b_part(2), 0.0);
+    double all = 0.0;
+    for (const double v : g.receivers[0].row(0).values) all += v;
+    EXPECT_NEAR(all, 1.0, 0.01);
 }
 
 }  // namespace
