@@ -47,35 +47,42 @@ inline double dot_checked(const std::uint32_t* c, const double* v, std::size_t n
     return s;
 }
 
-// Rows [b, e): four rows at a time side by side over their common length, each still one running
-// sum in column order, so that the additions of one row wait less on each other; then each row's
-// rest alone.
+// Rows [b, e): kLanes rows at a time side by side over their common length, each still one
+// running sum in column order, so that the additions of one row need not wait on each other;
+// then each row's rest alone.
+constexpr std::size_t kLanes = 8;
+
 void dot_rows(const Sparse& m, const double* x, std::size_t b, std::size_t e, double* out) noexcept {
     const std::size_t* st = m.starts.data();
     const std::uint32_t* c = m.columns.data();
     const double* v = m.values.data();
     std::size_t r = b;
-    for (; r + 4 <= e; r += 4) {
-        const std::size_t s0 = st[r], s1 = st[r + 1], s2 = st[r + 2], s3 = st[r + 3], s4 = st[r + 4];
-        const std::size_t n0 = s1 - s0, n1 = s2 - s1, n2 = s3 - s2, n3 = s4 - s3;
-        const std::size_t common = std::min(std::min(n0, n1), std::min(n2, n3));
-        const std::uint32_t *c0 = c + s0, *c1 = c + s1, *c2 = c + s2, *c3 = c + s3;
-        const double *v0 = v + s0, *v1 = v + s1, *v2 = v + s2, *v3 = v + s3;
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    for (; r + kLanes <= e; r += kLanes) {
+        std::size_t common = st[r + 1] - st[r];
+        for (std::size_t l = 1; l < kLanes; ++l) common = std::min(common, st[r + l + 1] - st[r + l]);
+        const std::uint32_t *c0 = c + st[r], *c1 = c + st[r + 1], *c2 = c + st[r + 2], *c3 = c + st[r + 3];
+        const std::uint32_t *c4 = c + st[r + 4], *c5 = c + st[r + 5], *c6 = c + st[r + 6], *c7 = c + st[r + 7];
+        const double *v0 = v + st[r], *v1 = v + st[r + 1], *v2 = v + st[r + 2], *v3 = v + st[r + 3];
+        const double *v4 = v + st[r + 4], *v5 = v + st[r + 5], *v6 = v + st[r + 6], *v7 = v + st[r + 7];
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
         for (std::size_t k = 0; k < common; ++k) {
             a0 += v0[k] * x[c0[k]];
             a1 += v1[k] * x[c1[k]];
             a2 += v2[k] * x[c2[k]];
             a3 += v3[k] * x[c3[k]];
+            a4 += v4[k] * x[c4[k]];
+            a5 += v5[k] * x[c5[k]];
+            a6 += v6[k] * x[c6[k]];
+            a7 += v7[k] * x[c7[k]];
         }
-        for (std::size_t k = common; k < n0; ++k) a0 += v0[k] * x[c0[k]];
-        for (std::size_t k = common; k < n1; ++k) a1 += v1[k] * x[c1[k]];
-        for (std::size_t k = common; k < n2; ++k) a2 += v2[k] * x[c2[k]];
-        for (std::size_t k = common; k < n3; ++k) a3 += v3[k] * x[c3[k]];
-        out[r] = a0;
-        out[r + 1] = a1;
-        out[r + 2] = a2;
-        out[r + 3] = a3;
+        double acc[kLanes] = {a0, a1, a2, a3, a4, a5, a6, a7};
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const std::size_t s0 = st[r + l] + common;
+            const std::size_t s1 = st[r + l + 1];
+            double s = acc[l];
+            for (std::size_t q = s0; q < s1; ++q) s += v[q] * x[c[q]];
+            out[r + l] = s;
+        }
     }
     for (; r < e; ++r) out[r] = dot(c + st[r], v + st[r], st[r + 1] - st[r], x);
 }
