@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "floor/cull.h"
 #include "floor/mesh.h"
 #include "floor/pairs.h"
 #include "floor/receivers.h"
@@ -439,6 +440,57 @@ TEST(FloorGeometry, ReceiverSeesTheOtherRoomOnlyThroughTheDoor) {
     double all = 0.0;
     for (const double v : g.receivers[0].row(0).values) all += v;
     EXPECT_NEAR(all, 1.0, 0.01);
+}
+
+TEST(FloorPairs, ShortcutsKeepExactlyTheReachableSequence) {
+    // zone_pairs and the receiver rows pass over faces, runs and patches before their mouths are
+    // tested; the result must be what the plain walk over `cull::reachable` gives.
+    const spec::FloorModel f = door_rooms(3.2);
+    const Built b = lay(f, 0.3);
+    pairs::Scratch scratch;
+    for (const auto& [za, zb] : {std::pair<std::size_t, std::size_t>{0, 1}, {0, 2}, {2, 1}}) {
+        SCOPED_TRACE(za * 10 + zb);
+        const std::vector<zones::Path> paths = zones::paths(b.layout.joins, za, zb);
+        const cull::ZoneFaces faces = cull::zone_faces(b.layout.zones, b.mesh.zones, zb);
+        std::vector<pairs::Pair> plain;
+        for (std::size_t i = 0; i < b.mesh.owner.size(); ++i) {
+            if (b.mesh.owner[i].first != za) continue;
+            for (const cull::Slot& slot :
+                 cull::reachable(b.layout, b.mesh.zones, zb, faces, paths, b.mesh.patch(i).polygon)) {
+                const std::optional<double> g = pairs::pair_factor(b.layout.world, b.mesh, b.layout.zones, i, slot.global, scratch);
+                if (g && *g > 0.0) plain.push_back(pairs::Pair{i, slot.global, *g});
+            }
+        }
+        EXPECT_FALSE(plain.empty());
+        EXPECT_EQ(pairs::zone_pairs(b.layout, b.mesh, za, zb, paths), plain);
+    }
+
+    std::vector<Receiver> rs;
+    for (double x = 0.25; x < 3.0; x += 0.5)
+        for (double y = 0.25; y < 4.0; y += 0.5) rs.push_back(Receiver{V3{x, y, 0.8}, V3{0, 0, 1}});
+    rs.push_back(Receiver{V3{2.5, 0.5, 1.0}, V3{1, 0, 0}});
+    rs.push_back(Receiver{V3{2.9, 3.9, 2.0}, V3{0, -1, 0}});
+    const sparse::Sparse rows = receivers::space_rows(f, b.layout, b.mesh, 0, rs);
+    const std::vector<cull::ZoneRoute> routes = cull::zones_from(b.layout, b.mesh.zones, 0);
+    std::vector<V3> clip;
+    std::size_t across = 0;
+    for (std::size_t r = 0; r < rs.size(); ++r) {
+        std::vector<std::pair<std::uint32_t, double>> plain;
+        for (const cull::ZoneRoute& route : routes)
+            for (const cull::Slot& slot : cull::reachable(b.layout, b.mesh.zones, route.zone, route.faces, route.paths,
+                                                          std::span<const V3>(&rs[r].point, 1))) {
+                const double v = receivers::receiver_factor(b.layout.world, b.mesh.patch(slot.global), rs[r].point,
+                                                            rs[r].normal, clip);
+                if (v > 0.0) plain.emplace_back(static_cast<std::uint32_t>(slot.global), v);
+            }
+        const sparse::RowView row = rows.row(r);
+        std::vector<std::pair<std::uint32_t, double>> got;
+        for (std::size_t k = 0; k < row.columns.size(); ++k)
+            if (b.mesh.owner[row.columns[k]].first != 0) got.emplace_back(row.columns[k], row.values[k]);
+        EXPECT_EQ(got, plain) << "receiver " << r;
+        across += plain.size();
+    }
+    EXPECT_GT(across, 0u);
 }
 
 }  // namespace
