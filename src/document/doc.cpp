@@ -186,7 +186,8 @@ const RecordSpec<DocOptions>& options_spec() {
                                  .field("points", &DocOptions::points, defaulted)
                                  .field("maps", &DocOptions::maps, defaulted)
                                  .field("maintenance", &DocOptions::maintenance, defaulted)
-                                 .field("glare", &DocOptions::glare, defaulted);
+                                 .field("glare", &DocOptions::glare, defaulted)
+                                 .field("montecarlo", &DocOptions::montecarlo, defaulted);
     return spec;
 }
 

@@ -19,6 +19,7 @@
 #include "document/plan.h"
 #include "json/read.h"
 #include "maps/options.h"
+#include "montecarlo/answer.h"
 #include "photometry/file.h"
 #include "photometry/generic.h"
 #include "space/request.h"
@@ -278,6 +279,7 @@ struct DocOptions {
     std::optional<maps::MapOptionsDto> maps;
     std::optional<space::MaintenanceDto> maintenance;
     bool glare = false;
+    std::optional<montecarlo::MonteCarloDto> montecarlo;
 
     /// Reads the options (object with strict keys, or array in key order); absent keys take
     /// their defaults.

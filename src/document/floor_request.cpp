@@ -24,6 +24,7 @@ const RecordSpec<FloorOptions>& floor_options_spec() {
                                  .field("walls", &FloorOptions::walls, defaulted)
                                  .field("maintenance", &FloorOptions::maintenance, defaulted)
                                  .field("glare", &FloorOptions::glare, defaulted)
+                                 .field("montecarlo", &FloorOptions::montecarlo, defaulted)
                                  .field("closed", &FloorOptions::closed, defaulted);
     return spec;
 }

@@ -13,6 +13,7 @@
 #include "document/doc.h"
 #include "document/plan.h"
 #include "json/read.h"
+#include "montecarlo/answer.h"
 #include "space/request.h"
 
 namespace oreth::document {
@@ -32,6 +33,7 @@ struct FloorOptions {
     std::map<std::string, double> walls;  ///< plan wall id to reflectance
     std::optional<space::MaintenanceDto> maintenance;
     bool glare = false;
+    std::optional<montecarlo::MonteCarloDto> montecarlo;
     std::vector<std::string> closed;  ///< ids of plan openings that join no spaces
 
     /// Reads the options (object with strict keys, or array in key order).
