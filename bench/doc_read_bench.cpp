@@ -3,7 +3,8 @@
 //
 // After the benchmark table the program prints the ratios:
 //   read ÷ skip of a 16 MiB floor request            (target at most 3)
-//   read of 16 MiB ÷ read of 4 MiB                    (target at most 4.5)
+//   read of 16 MiB ÷ read of 4 MiB                    (target at most 4.5), also divided by
+//   the same growth of skipping, which a busy machine's shared cache inflates alike
 //   peak heap ÷ body for the 16 MiB request           (target at most 6)
 //   heap beyond the body for a dropped distribution key (target at most 1 MiB)
 //   peak heap ÷ body for minimal floors               (no target)
@@ -350,6 +351,8 @@ void report_ratios() {
     std::printf("read / skip (16 MiB)                 %.2f   (at most 3)\n", t_read / t_skip);
     std::printf("read 16 MiB / read 4 MiB             %.2f   (at most 4.5; skip alone %.2f)\n", t_read / t_small,
                 t_skip / t_skip_small);
+    // On a busy machine the larger body loses the shared cache for skipping too.
+    std::printf("  growth beyond skipping's own       %.2f\n", (t_read / t_small) / (t_skip / t_skip_small));
     std::printf("peak heap / body (16 MiB)            %.2f   (at most 6)\n", heap_ratio);
     std::printf("dropped-key body: heap beyond body   %.3f MiB   (at most 1 MiB)\n",
                 static_cast<double>(dropped_extra) / kMiB);
