@@ -174,22 +174,29 @@ TEST(AdapterInnerRooms, InANonConvexSpaceARoomMayNotCrossItsEdges) {
 }
 
 TEST(AdapterInnerRooms, ATightOutlineFallsBackToItsGrownBoundingBox) {
-    // Zero-width spike back along an edge: cannot be grown.
+    // A 200 mm slot cut into the room closes when its sides move 150 mm outward.
     DocRequest r = base_request();
-    DocSpace room = space_of("thin", {mm(2000, 2000), mm(5000, 2000), mm(5000, 2001), mm(4999, 2000.5), mm(2000, 2001)});
-    room.name = "Thin";
+    DocSpace room = space_of("slot", {mm(2000, 2000), mm(5000, 2000), mm(5000, 4000), mm(3600, 4000), mm(3600, 2500),
+                                      mm(3400, 2500), mm(3400, 4000), mm(2000, 4000)});
+    room.name = "Slot";
     floor0(r).spaces.push_back(room);
     auto a = run(r);
     ASSERT_TRUE(a.ok());
-    if (a->request.obstacles.empty()) GTEST_SKIP() << "outline not taken";
-    if (a->notes == std::vector<std::string>{"Thin: its outline is too tight to grow by its walls; its bounding box is used"}) {
-        const auto& o = a->request.obstacles[0].outline;
-        ASSERT_EQ(o.size(), 4u);
-        EXPECT_NEAR(o[0].x, 1850, 1e-6);
-        EXPECT_NEAR(o[0].y, 1850, 1e-6);
-        EXPECT_NEAR(o[2].x, 5150, 1e-6);
-        EXPECT_NEAR(o[2].y, 2151, 1e-6);
+    ASSERT_EQ(a->request.obstacles.size(), 1u);
+    EXPECT_EQ(a->notes, (std::vector<std::string>{"Slot: its outline is too tight to grow by its walls; its bounding box is used"}));
+    const std::vector<space::PointMm> expected = {mm(1850, 1850), mm(5150, 1850), mm(5150, 4150), mm(1850, 4150)};
+    const auto& o = a->request.obstacles[0].outline;
+    ASSERT_EQ(o.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(o[i].x, expected[i].x, 1e-6);
+        EXPECT_NEAR(o[i].y, expected[i].y, 1e-6);
     }
+    // The room's own outline still keeps lights out of it.
+    floor0(r).lights.push_back(light_at("in-slot-room", "G", 2500, 3000));
+    floor0(r).lights.push_back(light_at("in-slot", "G", 3500, 3500));
+    auto b = run(r);
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(b->light_ids, (std::vector<std::string>{"in-slot"}));
 }
 
 TEST(WallsAlong, StraightWallFacesAnEdgeWithin25Millimetres) {
