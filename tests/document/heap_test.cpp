@@ -60,7 +60,7 @@ std::string body_with(Make make) {
     return make(filler);
 }
 
-std::string request(const std::string& distribution) {
+[[maybe_unused]] std::string request(const std::string& distribution) {
     return R"({"doc":{"schema":"s","settings":[750,0.8],"fixtures":[{"id":"f","family":"x","body":["b",null,null,null],)"
            R"("photometry":[1000,null,false,)" +
            distribution + R"(]}],"floors":[["g",{},[],[]]]},"floorId":"g"})";
