@@ -29,6 +29,9 @@ public:
     ~LiveServer() {
         io_.stop();
         for (auto& t : threads_) t.join();
+        // A finished task still lets go of its hold on the I/O context on a blocking thread:
+        // wait for that before the context goes.
+        blocking_.join();
     }
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
