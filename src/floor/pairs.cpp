@@ -178,26 +178,136 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
     return out;
 }
 
+namespace {
+
+/// Sorts a row by column (stable) and sums entries of equal column in their order.
+void merge_row(std::vector<sparse::Entry>& row) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const sparse::Entry& a, const sparse::Entry& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (kept > 0 && row[kept - 1].first == row[k].first) row[kept - 1].second += row[k].second;
+        else row[kept++] = row[k];
+    }
+    row.resize(kept);
+}
+
+/// The rows of the floor matrix as they are written, in row order, into the lists of a `Sparse`
+/// reserved for at most `capacity` entries (pages are only touched as they are written).
+class RowWriter {
+public:
+    RowWriter(std::size_t rows, std::size_t capacity) {
+        m_.starts.reserve(rows + 1);
+        m_.starts.push_back(0);
+        m_.columns.reserve(capacity);
+        m_.values.reserve(capacity);
+    }
+    /// Appends one row: the sorted lists `a` and `b` merged by column (equal columns summed, a's
+    /// value first).
+    void row(const std::vector<sparse::Entry>& a, std::span<const std::uint32_t> bc, std::span<const double> bv) {
+        std::size_t x = 0, y = 0;
+        while (x < a.size() || y < bc.size()) {
+            if (y == bc.size() || (x < a.size() && a[x].first < bc[y])) {
+                put(a[x].first, a[x].second);
+                ++x;
+            } else if (x == a.size() || bc[y] < a[x].first) {
+                put(bc[y], bv[y]);
+                ++y;
+            } else {
+                put(a[x].first, a[x].second + bv[y]);
+                ++x;
+                ++y;
+            }
+        }
+        m_.starts.push_back(m_.columns.size());
+    }
+    [[nodiscard]] sparse::Sparse finish() && { return std::move(m_); }
+
+private:
+    void put(std::uint32_t c, double v) {
+        m_.columns.push_back(c);
+        m_.values.push_back(v);
+        if (std::size_t{c} + 1 > m_.bound) m_.bound = std::size_t{c} + 1;
+    }
+    sparse::Sparse m_;
+};
+
+}  // namespace
+
 Factors factors(const spec::FloorModel& model, const zones::Layout& layout, const mesh::FloorMesh& mesh) {
     const std::size_t n = mesh.owner.size();
     const std::vector<double>& area = mesh.area;
-    sparse::Rows upper(n);
     std::vector<double> sums(n, 0.0);
 
-    // Inside each space, one zone at a time. Row i's sum runs over its partners in floor order,
-    // F_ij = G/A_i for all of them: first the partners before i (entered by their own rows, in
-    // row order), then those after it; the stored value is (A_i·F_ij + A_j·F_ji)/2.
-    for (std::size_t z = 0; z < layout.zones.size(); ++z) {
+    // Across zones and inside passages first, in zone order, each pair entered in both rows in
+    // pair order; every pair has j > i. The pairs' share of the row sums is added after the
+    // space's own share, row by row below, in the same order.
+    std::vector<std::vector<sparse::Entry>> cross(n);
+    std::size_t cross_entries = 0;
+    const std::size_t zone_count = layout.zones.size();
+    for (std::size_t a = 0; a < zone_count; ++a) {
+        const auto enter = [&](const std::vector<Pair>& pairs) {
+            for (const Pair& p : pairs) {
+                cross[p.i].emplace_back(static_cast<std::uint32_t>(p.j), p.g);
+                cross[p.j].emplace_back(static_cast<std::uint32_t>(p.i), p.g);
+            }
+            cross_entries += 2 * pairs.size();
+        };
+        if (layout.zones[a].source.is_portal()) enter(zone_pairs(layout, mesh, a, a, {}));
+        if (a + 1 >= zone_count) continue;
+        const std::vector<std::vector<zones::Path>> to = zones::paths_from(layout.joins, zone_count, a);
+        for (std::size_t b = a + 1; b < zone_count; ++b)
+            if (b < to.size() && !to[b].empty()) enter(zone_pairs(layout, mesh, a, b, to[b]));
+    }
+
+    std::size_t capacity = cross_entries;
+    for (const mesh::ZoneMesh& zm : mesh.zones) {
+        std::size_t m = 0;
+        for (const std::optional<std::size_t>& g : zm.global) m += g ? 1 : 0;
+        capacity += m * (m > 0 ? m - 1 : 0);
+    }
+    RowWriter out(n, capacity);
+
+    // Zone by zone in floor order (a zone's floor patches are consecutive), holding one space's
+    // exchanges at a time. Row i's own sum runs over its partners in floor order, F_ij = G/A_i for
+    // all of them: first the partners before i (entered by their own rows, in row order), then
+    // those after it; the stored value is (A_i·F_ij + A_j·F_ji)/2.
+    for (std::size_t z = 0; z < zone_count; ++z) {
         const zones::Zone& zone = layout.zones[z];
-        if (!zone.source.is_space() || zone.source.index >= model.spaces.size()) continue;
-        std::vector<std::vector<sparse::Entry>> own = own_exchanges(model.spaces[zone.source.index].room, mesh.zones[z]);
         const std::vector<std::size_t> rows = floor_indices(mesh.zones[z]);
+        if (rows.empty()) continue;
+        const std::size_t first = rows.front();
+        std::vector<std::vector<sparse::Entry>> own(rows.size());
+        if (zone.source.is_space() && zone.source.index < model.spaces.size())
+            own = own_exchanges(model.spaces[zone.source.index].room, mesh.zones[z]);
+        // The mirrored (lower) entries of every row, in row order of their sources.
+        std::vector<std::size_t> lower_start(rows.size() + 1, 0);
         for (std::size_t a = 0; a < rows.size(); ++a)
-            for (const sparse::Entry& e : own[a]) sums[e.first] += e.second / area[e.first];
+            for (const sparse::Entry& e : own[a]) ++lower_start[e.first - first + 1];
+        for (std::size_t a = 0; a < rows.size(); ++a) lower_start[a + 1] += lower_start[a];
+        std::vector<std::uint32_t> lower_col(lower_start.back());
+        std::vector<double> lower_g(lower_start.back());
+        {
+            std::vector<std::size_t> next(lower_start.begin(), lower_start.end() - 1);
+            for (std::size_t a = 0; a < rows.size(); ++a)
+                for (const sparse::Entry& e : own[a]) {
+                    const std::size_t at = next[e.first - first]++;
+                    lower_col[at] = static_cast<std::uint32_t>(rows[a]);
+                    lower_g[at] = e.second;
+                }
+        }
         base::parallel_for(rows.size(), [&](std::size_t a) {
             const std::size_t i = rows[a];
             const double ai = area[i];
             double sum = sums[i];
+            for (std::size_t k = lower_start[a]; k < lower_start[a + 1]; ++k) {
+                const double g = lower_g[k];
+                const double fij = g / ai;
+                const double fji = g / area[lower_col[k]];
+                sum += fij;
+                // A mirrored entry that neither factor keeps is marked by a negative value.
+                lower_g[k] = (fij > 0.0 || fji > 0.0) ? (ai * fij + area[lower_col[k]] * fji) * 0.5 : -1.0;
+            }
             std::vector<sparse::Entry>& row = own[a];
             std::size_t kept = 0;
             for (const sparse::Entry& e : row) {
@@ -208,35 +318,39 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
                 if (fij > 0.0 || fji > 0.0) row[kept++] = sparse::Entry{e.first, (ai * fij + aj * fji) * 0.5};
             }
             row.resize(kept);
+            for (const sparse::Entry& e : cross[i]) sum += e.second / ai;
             sums[i] = sum;
+            merge_row(cross[i]);
         });
-        for (std::size_t a = 0; a < rows.size(); ++a) upper[rows[a]] = std::move(own[a]);
-    }
-
-    // Across zones and inside passages, in zone order; every pair has j > i.
-    const std::size_t zone_count = layout.zones.size();
-    for (std::size_t a = 0; a < zone_count; ++a) {
-        std::vector<std::vector<zones::Path>> to;
-        const auto enter = [&](const std::vector<Pair>& pairs) {
-            for (const Pair& p : pairs) {
-                upper[p.i].emplace_back(static_cast<std::uint32_t>(p.j), p.g);
-                sums[p.i] += p.g / area[p.i];
-                sums[p.j] += p.g / area[p.j];
+        // Each row: its own entries (mirrored ones first, all in column order) merged with its
+        // entries across zones.
+        std::vector<std::uint32_t> cols;
+        std::vector<double> vals;
+        for (std::size_t a = 0; a < rows.size(); ++a) {
+            cols.clear();
+            vals.clear();
+            for (std::size_t k = lower_start[a]; k < lower_start[a + 1]; ++k) {
+                if (lower_g[k] < 0.0) continue;
+                cols.push_back(lower_col[k]);
+                vals.push_back(lower_g[k]);
             }
-        };
-        if (layout.zones[a].source.is_portal()) enter(zone_pairs(layout, mesh, a, a, {}));
-        if (a + 1 < zone_count) to = zones::paths_from(layout.joins, zone_count, a);
-        for (std::size_t b = a + 1; b < zone_count; ++b)
-            if (b < to.size() && !to[b].empty()) enter(zone_pairs(layout, mesh, a, b, to[b]));
+            for (const sparse::Entry& e : own[a]) {
+                cols.push_back(e.first);
+                vals.push_back(e.second);
+            }
+            std::vector<sparse::Entry>().swap(own[a]);
+            out.row(cross[rows[a]], cols, vals);
+            std::vector<sparse::Entry>().swap(cross[rows[a]]);
+        }
     }
 
-    Factors out;
+    Factors f;
     double err = 0.0;
     for (const double s : sums) err = std::fmax(err, std::fabs(s - 1.0));
-    out.row_error = err;
-    out.sums = std::move(sums);
-    out.matrix = sparse::Sparse::from_upper(std::move(upper));
-    return out;
+    f.row_error = err;
+    f.sums = std::move(sums);
+    f.matrix = std::move(out).finish();
+    return f;
 }
 
 }  // namespace oreth::floor::pairs
