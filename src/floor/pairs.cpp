@@ -192,45 +192,39 @@ void merge_row(std::vector<sparse::Entry>& row) {
     row.resize(kept);
 }
 
-/// The rows of the floor matrix as they are written, in row order, into the lists of a `Sparse`
-/// reserved for at most `capacity` entries (pages are only touched as they are written).
-class RowWriter {
-public:
-    RowWriter(std::size_t rows, std::size_t capacity) {
-        m_.starts.reserve(rows + 1);
-        m_.starts.push_back(0);
-        m_.columns.reserve(capacity);
-        m_.values.reserve(capacity);
-    }
-    /// Appends one row: the sorted lists `a` and `b` merged by column (equal columns summed, a's
-    /// value first).
-    void row(const std::vector<sparse::Entry>& a, std::span<const std::uint32_t> bc, std::span<const double> bv) {
-        std::size_t x = 0, y = 0;
-        while (x < a.size() || y < bc.size()) {
-            if (y == bc.size() || (x < a.size() && a[x].first < bc[y])) {
-                put(a[x].first, a[x].second);
-                ++x;
-            } else if (x == a.size() || bc[y] < a[x].first) {
-                put(bc[y], bv[y]);
-                ++y;
-            } else {
-                put(a[x].first, a[x].second + bv[y]);
-                ++x;
-                ++y;
-            }
+/// Merges a row's entries across zones (column order) with its own entries by column, equal
+/// columns summed with the first value first, into `put(column, value)`; returns the length. The
+/// own entries are the kept mirrored ones (kc, kv over [b, e)) followed by `own`, in column order
+/// together.
+template <class Put>
+std::size_t merge_own(const std::vector<sparse::Entry>& cross, const std::vector<std::uint32_t>& kc,
+                      const std::vector<double>& kv, std::size_t b, std::size_t e,
+                      const std::vector<sparse::Entry>& own, Put put) {
+    // The own entries as one column-sorted list without copying: the mirrored part, then `own`.
+    std::size_t x = 0, y = b, z = 0, n = 0;
+    const auto own_left = [&] { return y < e || z < own.size(); };
+    const auto own_col = [&] { return y < e ? kc[y] : own[z].first; };
+    const auto own_val = [&] { return y < e ? kv[y] : own[z].second; };
+    const auto own_next = [&] {
+        if (y < e) ++y;
+        else ++z;
+    };
+    while (x < cross.size() || own_left()) {
+        if (!own_left() || (x < cross.size() && cross[x].first < own_col())) {
+            put(cross[x].first, cross[x].second);
+            ++x;
+        } else if (x == cross.size() || own_col() < cross[x].first) {
+            put(own_col(), own_val());
+            own_next();
+        } else {
+            put(cross[x].first, cross[x].second + own_val());
+            ++x;
+            own_next();
         }
-        m_.starts.push_back(m_.columns.size());
+        ++n;
     }
-    [[nodiscard]] sparse::Sparse finish() && { return std::move(m_); }
-
-private:
-    void put(std::uint32_t c, double v) {
-        m_.columns.push_back(c);
-        m_.values.push_back(v);
-        if (std::size_t{c} + 1 > m_.bound) m_.bound = std::size_t{c} + 1;
-    }
-    sparse::Sparse m_;
-};
+    return n;
+}
 
 }  // namespace
 
@@ -266,7 +260,13 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
         for (const std::optional<std::size_t>& g : zm.global) m += g ? 1 : 0;
         capacity += m * (m > 0 ? m - 1 : 0);
     }
-    RowWriter out(n, capacity);
+    // Written in row order; the lists are reserved once and their pages first touched by the
+    // workers that fill them.
+    sparse::Sparse out;
+    out.starts.reserve(n + 1);
+    out.starts.push_back(0);
+    out.columns.reserve(capacity);
+    out.values.reserve(capacity);
 
     // Zone by zone in floor order (a zone's floor patches are consecutive), holding one space's
     // exchanges at a time. Row i's own sum runs over its partners in floor order, F_ij = G/A_i for
@@ -296,18 +296,27 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
                     lower_g[at] = e.second;
                 }
         }
+        // Sums, stored values and lengths, row by row. A mirrored entry that neither factor keeps
+        // is left out, the kept ones moved to the front of the row's range.
+        std::vector<std::size_t> kept_end(rows.size());
+        std::vector<std::size_t> length(rows.size());
         base::parallel_for(rows.size(), [&](std::size_t a) {
             const std::size_t i = rows[a];
             const double ai = area[i];
             double sum = sums[i];
+            std::size_t at = lower_start[a];
             for (std::size_t k = lower_start[a]; k < lower_start[a + 1]; ++k) {
-                const double g = lower_g[k];
-                const double fij = g / ai;
-                const double fji = g / area[lower_col[k]];
+                const std::uint32_t c = lower_col[k];
+                const double aj = area[c];
+                const double fij = lower_g[k] / ai;
+                const double fji = lower_g[k] / aj;
                 sum += fij;
-                // A mirrored entry that neither factor keeps is marked by a negative value.
-                lower_g[k] = (fij > 0.0 || fji > 0.0) ? (ai * fij + area[lower_col[k]] * fji) * 0.5 : -1.0;
+                if (!(fij > 0.0 || fji > 0.0)) continue;
+                lower_col[at] = c;
+                lower_g[at] = (ai * fij + aj * fji) * 0.5;
+                ++at;
             }
+            kept_end[a] = at;
             std::vector<sparse::Entry>& row = own[a];
             std::size_t kept = 0;
             for (const sparse::Entry& e : row) {
@@ -321,26 +330,35 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
             for (const sparse::Entry& e : cross[i]) sum += e.second / ai;
             sums[i] = sum;
             merge_row(cross[i]);
+            length[a] = merge_own(cross[i], lower_col, lower_g, lower_start[a], at, own[a], [](std::uint32_t, double) {});
         });
-        // Each row: its own entries (mirrored ones first, all in column order) merged with its
-        // entries across zones.
-        std::vector<std::uint32_t> cols;
-        std::vector<double> vals;
-        for (std::size_t a = 0; a < rows.size(); ++a) {
-            cols.clear();
-            vals.clear();
-            for (std::size_t k = lower_start[a]; k < lower_start[a + 1]; ++k) {
-                if (lower_g[k] < 0.0) continue;
-                cols.push_back(lower_col[k]);
-                vals.push_back(lower_g[k]);
-            }
-            for (const sparse::Entry& e : own[a]) {
-                cols.push_back(e.first);
-                vals.push_back(e.second);
-            }
+        // Each row into its place: its own entries (mirrored ones first, all in column order)
+        // merged with its entries across zones.
+        const std::size_t base_at = out.columns.size();
+        std::vector<std::size_t> place(rows.size() + 1, base_at);
+        for (std::size_t a = 0; a < rows.size(); ++a) place[a + 1] = place[a] + length[a];
+        out.columns.resize(place.back());
+        out.values.resize(place.back());
+        std::vector<std::size_t> bounds(rows.size(), 0);
+        base::parallel_for(rows.size(), [&](std::size_t a) {
+            std::size_t at = place[a];
+            std::size_t top = 0;
+            merge_own(cross[rows[a]], lower_col, lower_g, lower_start[a], kept_end[a], own[a],
+                      [&](std::uint32_t c, double v) {
+                          out.columns[at] = c;
+                          out.values[at] = v;
+                          ++at;
+                          top = std::max<std::size_t>(top, std::size_t{c} + 1);
+                      });
+            bounds[a] = top;
             std::vector<sparse::Entry>().swap(own[a]);
-            out.row(cross[rows[a]], cols, vals);
             std::vector<sparse::Entry>().swap(cross[rows[a]]);
+        });
+        std::vector<double>().swap(lower_g);
+        std::vector<std::uint32_t>().swap(lower_col);
+        for (std::size_t a = 0; a < rows.size(); ++a) {
+            out.starts.push_back(place[a + 1]);
+            out.bound = std::max(out.bound, bounds[a]);
         }
     }
 
@@ -349,7 +367,7 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
     for (const double s : sums) err = std::fmax(err, std::fabs(s - 1.0));
     f.row_error = err;
     f.sums = std::move(sums);
-    f.matrix = std::move(out).finish();
+    f.matrix = std::move(out);
     return f;
 }
 
