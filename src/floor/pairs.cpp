@@ -6,6 +6,7 @@
 
 #include <tbb/enumerable_thread_specific.h>
 
+#include "base/bulk.h"
 #include "base/parallel.h"
 #include "floor/cull.h"
 #include "floor/facing.h"
@@ -78,12 +79,12 @@ std::vector<std::vector<sparse::Entry>> own_exchanges(const room::Room& room, co
         radiosity::pair::Scratch& s = scratch.local();
         const std::size_t i = locals[a];
         std::vector<sparse::Entry>& row = out[a];
+        row.reserve(locals.size() - a - 1);
         for (std::size_t b = a + 1; b < locals.size(); ++b) {
             const std::size_t j = locals[b];
             const double g = radiosity::pair::exchange(ctx, i, j, s);
             if (g != 0.0) row.emplace_back(static_cast<std::uint32_t>(*zm.global[j]), g);
         }
-        row.shrink_to_fit();
     });
     return out;
 }
@@ -197,8 +198,8 @@ void merge_row(std::vector<sparse::Entry>& row) {
 /// own entries are the kept mirrored ones (kc, kv over [b, e)) followed by `own`, in column order
 /// together.
 template <class Put>
-std::size_t merge_own(const std::vector<sparse::Entry>& cross, const std::vector<std::uint32_t>& kc,
-                      const std::vector<double>& kv, std::size_t b, std::size_t e,
+std::size_t merge_own(const std::vector<sparse::Entry>& cross, const base::BulkVector<std::uint32_t>& kc,
+                      const base::BulkVector<double>& kv, std::size_t b, std::size_t e,
                       const std::vector<sparse::Entry>& own, Put put) {
     // The own entries as one column-sorted list without copying: the mirrored part, then `own`.
     std::size_t x = 0, y = b, z = 0, n = 0;
@@ -280,22 +281,37 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
         std::vector<std::vector<sparse::Entry>> own(rows.size());
         if (zone.source.is_space() && zone.source.index < model.spaces.size())
             own = own_exchanges(model.spaces[zone.source.index].room, mesh.zones[z]);
-        // The mirrored (lower) entries of every row, in row order of their sources.
+        // The mirrored (lower) entries of every row, in row order of their sources, gathered in
+        // blocks of rows: each block scans the sources before it for the columns it holds.
+        constexpr std::size_t kBlock = 64;
+        const std::size_t blocks = (rows.size() + kBlock - 1) / kBlock;
+        const auto each_mirrored = [&](std::size_t block, auto use) {
+            const std::size_t b0 = block * kBlock;
+            const std::size_t b1 = std::min(rows.size(), b0 + kBlock);
+            const auto below = [](const sparse::Entry& e, std::uint32_t c) { return e.first < c; };
+            for (std::size_t a = 0; a + 1 < b1; ++a) {
+                const std::vector<sparse::Entry>& row = own[a];
+                auto it = std::lower_bound(row.begin(), row.end(), static_cast<std::uint32_t>(first + b0), below);
+                for (; it != row.end() && it->first < first + b1; ++it) use(it->first - first, rows[a], it->second);
+            }
+        };
         std::vector<std::size_t> lower_start(rows.size() + 1, 0);
-        for (std::size_t a = 0; a < rows.size(); ++a)
-            for (const sparse::Entry& e : own[a]) ++lower_start[e.first - first + 1];
+        base::parallel_for(blocks, [&](std::size_t block) {
+            each_mirrored(block, [&](std::size_t b, std::size_t, double) { ++lower_start[b + 1]; });
+        });
         for (std::size_t a = 0; a < rows.size(); ++a) lower_start[a + 1] += lower_start[a];
-        std::vector<std::uint32_t> lower_col(lower_start.back());
-        std::vector<double> lower_g(lower_start.back());
-        {
-            std::vector<std::size_t> next(lower_start.begin(), lower_start.end() - 1);
-            for (std::size_t a = 0; a < rows.size(); ++a)
-                for (const sparse::Entry& e : own[a]) {
-                    const std::size_t at = next[e.first - first]++;
-                    lower_col[at] = static_cast<std::uint32_t>(rows[a]);
-                    lower_g[at] = e.second;
-                }
-        }
+        base::BulkVector<std::uint32_t> lower_col(lower_start.back());
+        base::BulkVector<double> lower_g(lower_start.back());
+        base::parallel_for(blocks, [&](std::size_t block) {
+            std::vector<std::size_t> next(lower_start.begin() + static_cast<std::ptrdiff_t>(block * kBlock),
+                                          lower_start.begin() +
+                                              static_cast<std::ptrdiff_t>(std::min(rows.size(), (block + 1) * kBlock)));
+            each_mirrored(block, [&](std::size_t b, std::size_t source, double g) {
+                const std::size_t at = next[b - block * kBlock]++;
+                lower_col[at] = static_cast<std::uint32_t>(source);
+                lower_g[at] = g;
+            });
+        });
         // Sums, stored values and lengths, row by row. A mirrored entry that neither factor keeps
         // is left out, the kept ones moved to the front of the row's range.
         std::vector<std::size_t> kept_end(rows.size());
@@ -354,8 +370,8 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
             std::vector<sparse::Entry>().swap(own[a]);
             std::vector<sparse::Entry>().swap(cross[rows[a]]);
         });
-        std::vector<double>().swap(lower_g);
-        std::vector<std::uint32_t>().swap(lower_col);
+        base::BulkVector<double>().swap(lower_g);
+        base::BulkVector<std::uint32_t>().swap(lower_col);
         for (std::size_t a = 0; a < rows.size(); ++a) {
             out.starts.push_back(place[a + 1]);
             out.bound = std::max(out.bound, bounds[a]);
