@@ -9,6 +9,7 @@
 // (json/record.h).
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -142,6 +143,10 @@ Status read_json(In& in, std::optional<T>& out);
 /// A list of X: a JSON array; each element read as X.
 template <class T>
 Status read_json(In& in, std::vector<T>& out);
+/// A map from texts to X: a JSON object (expectation "a map"), each value read as X. A key given
+/// twice keeps its last value; each insertion costs O(log n).
+template <class T>
+Status read_json(In& in, std::map<std::string, T>& out);
 
 /// Reads one value of type T from `in` by its `read_json`.
 template <class T>
@@ -204,6 +209,37 @@ Status read_json(In& in, std::vector<T>& out) {
         out.push_back(std::move(v));
         return ok();
     });
+}
+
+template <class T>
+Status read_json(In& in, std::map<std::string, T>& out) {
+    out.clear();
+    if (in.buffered()) {
+        const Value& v = in.value();
+        if (v.kind != Value::Kind::object) return base::Err{in.fail(
+            "invalid type: " + describe(v) + ", expected a map")};
+        for (const Value::Member& m : v.members) {
+            In part = in.at(m.value);
+            T item{};
+            ORETH_JSON_TRY(read_json(part, item));
+            out.insert_or_assign(out.end(), m.key, std::move(item));
+        }
+        return ok();
+    }
+    Reader& r = in.reader();
+    ORETH_JSON_TRY(r.begin_object("a map"));
+    for (;;) {
+        auto key = r.next_key();
+        if (!key.ok()) return base::Err{std::move(key).error()};
+        if (!*key) break;
+        std::string name(**key);
+        ORETH_JSON_TRY(r.colon());
+        T item{};
+        ORETH_JSON_TRY(read_json(in, item));
+        // Keys written in order (the usual case) insert at the end hint in constant time.
+        out.insert_or_assign(out.end(), std::move(name), std::move(item));
+    }
+    return r.end_object();
 }
 
 template <class T, class F>

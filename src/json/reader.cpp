@@ -613,6 +613,44 @@ Result<Value> Reader::capture() {
     return base::Err{peek_error("expected value")};
 }
 
+Result<Value> Reader::capture_outline() {
+    auto next = peek();
+    if (!next.ok()) return base::Err{std::move(next).error()};
+    auto kind_only = [this](Next n) -> Result<Value> {
+        if (n != Next::array && n != Next::object) return capture();
+        ORETH_JSON_TRY(skip());
+        return n == Next::array ? Value::make_array({}) : Value::make_object({});
+    };
+    if (*next == Next::array) return kind_only(*next);
+    if (*next != Next::object) return capture();
+    ORETH_JSON_TRY(enter());
+    std::vector<Value::Member> members;
+    for (;;) {
+        auto key = next_key();
+        if (!key.ok()) return base::Err{std::move(key).error()};
+        if (!*key) break;
+        if (members.size() >= 2) {
+            ORETH_JSON_TRY(colon());
+            ORETH_JSON_TRY(skip());
+            continue;
+        }
+        Value::Member m{std::string(**key), {}};
+        ORETH_JSON_TRY(colon());
+        if (members.empty()) {
+            auto value_next = peek();
+            if (!value_next.ok()) return base::Err{std::move(value_next).error()};
+            auto v = kind_only(*value_next);
+            if (!v.ok()) return base::Err{std::move(v).error()};
+            m.value = std::move(*v);
+        } else {
+            ORETH_JSON_TRY(skip());
+        }
+        members.push_back(std::move(m));
+    }
+    ORETH_JSON_TRY(end_object());
+    return Value::make_object(std::move(members));
+}
+
 Status Reader::finish() {
     skip_ws();
     if (!at_end()) return base::Err{peek_error("trailing characters")};

@@ -72,6 +72,11 @@ public:
     [[nodiscard]] Status skip();
     /// Reads one value of any kind into a buffered tree.
     [[nodiscard]] Result<Value> capture();
+    /// Reads one value of any kind (its syntax and nesting checked throughout) but keeps only
+    /// what a message about a scalar's value needs: a scalar whole; an array without its
+    /// elements; an object with its first member (a nested array or object without content)
+    /// and, when more follow, the second member's key with a null value.
+    [[nodiscard]] Result<Value> capture_outline();
     /// After the top-level value: only whitespace may follow ("trailing characters").
     [[nodiscard]] Status finish();
 

@@ -24,12 +24,22 @@ std::string elements_in_sequence(std::size_t n) {
 
 }  // namespace
 
-void RecordCore::add(std::string_view key, Presence p) {
+void RecordCore::add(std::string_view key, Presence p, bool whole) {
     // The keys given are tracked in one 64-bit mask.
     if (names_.size() >= 64) std::abort();
     names_.emplace_back(key);
     presence_.push_back(p);
+    whole_.push_back(whole);
     key_list_ = name_list(std::span<const std::string>(names_));
+}
+
+BodyKeys RecordCore::body_keys() const {
+    BodyKeys keys;
+    keys.described = true;
+    keys.reject_unknown = unknown_ == Unknown::reject;
+    keys.names = names_;
+    keys.whole = whole_;
+    return keys;
 }
 
 std::string RecordCore::array_expecting() const {
@@ -87,7 +97,7 @@ Status RecordCore::read_text(Reader& r, In& in, FieldCall field) const {
             if (!more.ok()) return base::Err{std::move(more).error()};
             if (!*more) {
                 for (std::size_t j = i; j < n; ++j) {
-                    if (presence_[j] == Presence::required) {
+                    if (needed(j)) {
                         ORETH_JSON_TRY(r.end_array());
                         return base::Err{r.error("invalid length " + std::to_string(j) + ", expected " +
                                                  array_expecting())};
@@ -129,7 +139,7 @@ Status RecordCore::read_buffered(In& in, FieldCall field) const {
         for (std::size_t i = 0; i < n; ++i) {
             if (i >= v.items.size()) {
                 for (std::size_t j = i; j < n; ++j)
-                    if (presence_[j] == Presence::required)
+                    if (needed(j))
                         return base::Err{in.fail("invalid length " + std::to_string(j) + ", expected " +
                                                  array_expecting())};
                 return ok();
@@ -143,6 +153,39 @@ Status RecordCore::read_buffered(In& in, FieldCall field) const {
         return ok();
     }
     return base::Err{in.fail("invalid type: " + describe(v) + ", expected " + expecting_)};
+}
+
+void UnionCore::add(std::string_view name, BodyKeys keys) {
+    names_.emplace_back(name);
+    if (!keys.described) {
+        any_undescribed_ = true;
+    } else {
+        merged_.reject_unknown = merged_.reject_unknown || keys.reject_unknown;
+        for (std::size_t i = 0; i < keys.names.size(); ++i) {
+            std::size_t j = 0;
+            while (j < merged_.names.size() && merged_.names[j] != keys.names[i]) ++j;
+            if (j == merged_.names.size()) {
+                merged_.names.push_back(keys.names[i]);
+                merged_.whole.push_back(keys.whole[i]);
+            } else if (keys.whole[i]) {
+                merged_.whole[j] = true;
+            }
+        }
+    }
+    bodies_.push_back(std::move(keys));
+}
+
+UnionCore::Hold UnionCore::hold(const std::optional<std::size_t>& kind, std::string_view key) const {
+    const BodyKeys* body = &merged_;
+    if (kind) {
+        body = &bodies_[*kind];
+        if (!body->described) return Hold::whole;
+    } else if (any_undescribed_) {
+        return Hold::whole;
+    }
+    for (std::size_t i = 0; i < body->names.size(); ++i)
+        if (body->names[i] == key) return body->whole[i] ? Hold::whole : Hold::outline;
+    return body->reject_unknown ? Hold::marker : Hold::drop;
 }
 
 Result<std::size_t> UnionCore::read_kind(In& in) const {
@@ -161,9 +204,15 @@ Status UnionCore::read_text(Reader& r, VariantCall variant) const {
     In in(r);
     std::optional<std::size_t> kind;
     Value body;
+    // Array elements after the tag that the variant's fields do not take: counted, not held.
+    std::size_t surplus = 0;
+    std::size_t fields = 0;
     if (*next == Reader::Next::object) {
         ORETH_JSON_TRY(r.begin_object(expecting_));
         std::vector<Value::Member> members;
+        // A refusing body fails at the first key it does not name, so one marker of a key that
+        // no body names is enough.
+        bool marked = false;
         for (;;) {
             auto key = r.next_key();
             if (!key.ok()) return base::Err{std::move(key).error()};
@@ -176,11 +225,23 @@ Status UnionCore::read_text(Reader& r, VariantCall variant) const {
                 kind = *k;
                 continue;
             }
+            Hold how = hold(kind, **key);
+            if (how == Hold::marker && marked) how = Hold::drop;
+            if (how == Hold::drop) {
+                ORETH_JSON_TRY(r.colon());
+                ORETH_JSON_TRY(r.skip());
+                continue;
+            }
             Value::Member m{std::string(**key), {}};
             ORETH_JSON_TRY(r.colon());
-            auto v = r.capture();
-            if (!v.ok()) return base::Err{std::move(v).error()};
-            m.value = std::move(*v);
+            if (how == Hold::marker) {
+                marked = true;
+                ORETH_JSON_TRY(r.skip());
+            } else {
+                auto v = how == Hold::whole ? r.capture() : r.capture_outline();
+                if (!v.ok()) return base::Err{std::move(v).error()};
+                m.value = std::move(*v);
+            }
             members.push_back(std::move(m));
         }
         ORETH_JSON_TRY(r.end_object());
@@ -197,12 +258,20 @@ Status UnionCore::read_text(Reader& r, VariantCall variant) const {
         auto k = read_kind(in);
         if (!k.ok()) return base::Err{std::move(k).error()};
         kind = *k;
+        const BodyKeys& keys = bodies_[*kind];
+        fields = keys.described ? keys.names.size() : static_cast<std::size_t>(-1);
         std::vector<Value> items;
         for (;;) {
             auto again = r.next_element();
             if (!again.ok()) return base::Err{std::move(again).error()};
             if (!*again) break;
-            auto v = r.capture();
+            if (items.size() >= fields) {
+                ++surplus;
+                ORETH_JSON_TRY(r.skip());
+                continue;
+            }
+            const bool whole = !keys.described || keys.whole[items.size()];
+            auto v = whole ? r.capture() : r.capture_outline();
             if (!v.ok()) return base::Err{std::move(v).error()};
             items.push_back(std::move(*v));
         }
@@ -213,7 +282,11 @@ Status UnionCore::read_text(Reader& r, VariantCall variant) const {
     }
     // Faults of the body are reported just after the union's closing brace or bracket.
     In held(body, r.text(), r.position().offset);
-    return variant(*kind, held);
+    ORETH_JSON_TRY(variant(*kind, held));
+    if (surplus > 0)
+        return base::Err{held.fail("invalid length " + std::to_string(fields + surplus) + ", expected " +
+                                   elements_in_sequence(fields))};
+    return ok();
 }
 
 Status UnionCore::read_buffered(In& in, VariantCall variant) const {
