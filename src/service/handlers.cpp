@@ -94,14 +94,15 @@ boost::asio::awaitable<base::Result<document::Adapted, Response>> adapt_blocking
 }
 
 space::Result<DocComputed> doc_blocking(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache,
-                                        const std::optional<montecarlo::MonteCarloDto>& mc) {
+                                        const std::optional<montecarlo::MonteCarloDto>& mc,
+                                        const base::Cancel& cancel) {
     auto model = space::SpaceModel::from_request(request);
     if (!model) return base::Err{std::move(model).error()};
     auto computed = results::compute::compute_space(*model, cache);
     if (!computed) return base::Err{std::move(computed).error()};
     DocComputed out{std::move(computed).value(), std::nullopt};
     if (mc) {
-        auto check = montecarlo::space_mc(*model, out.computed.result.work_plane, *mc, "options.montecarlo");
+        auto check = montecarlo::space_mc(*model, out.computed.result.work_plane, *mc, "options.montecarlo", cancel);
         if (!check) return base::Err{std::move(check).error()};
         out.montecarlo = std::move(check).value();
     }
@@ -155,7 +156,7 @@ boost::asio::awaitable<Response> doc_route(Context ctx, std::string body, DocSte
     // The adapted request moves into the work (its file texts stay shared); the labels and notes
     // stay here for the answer.
     auto job = [space = std::move(a.request), mc = std::move(mc), cache = ctx.state.geometry_cache,
-                work = steps.work]() { return work(space, *cache, mc); };
+                cancel = ctx.cancel, work = steps.work]() { return work(space, *cache, mc, cancel); };
     auto answer = [&ids, &a](DocComputed done, double ms) {
         std::vector<std::string>& notes = done.computed.result.notes;
         notes.insert(notes.end(), a.notes.begin(), a.notes.end());

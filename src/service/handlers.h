@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "base/cancel.h"
 #include "base/result.h"
 #include "json/writer.h"
 #include "document/adapted.h"
@@ -92,15 +93,18 @@ struct DocComputed {
 /// The blocking work of the document route over the adapted request: `SpaceModel::from_request`,
 /// `results::compute::compute_space` with the shared geometry cache, then, only when `mc` is
 /// given, `montecarlo::space_mc` on the same model and the unrounded work plane with the prefix
-/// "options.montecarlo" (its error discards the computed result). Returns the first input error.
+/// "options.montecarlo" (its error discards the computed result). Returns the first input error;
+/// throws `base::Cancelled` when `cancel` is raised during the Monte Carlo run.
 using DocWork = space::Result<DocComputed> (*)(const space::SpaceRequest& request,
                                                radiosity::cache::GeometryCache& cache,
-                                               const std::optional<montecarlo::MonteCarloDto>& mc);
+                                               const std::optional<montecarlo::MonteCarloDto>& mc,
+                                               const base::Cancel& cancel);
 
 /// The service's document work (see `DocWork`).
 [[nodiscard]] space::Result<DocComputed> doc_blocking(const space::SpaceRequest& request,
                                                       radiosity::cache::GeometryCache& cache,
-                                                      const std::optional<montecarlo::MonteCarloDto>& mc);
+                                                      const std::optional<montecarlo::MonteCarloDto>& mc,
+                                                      const base::Cancel& cancel);
 
 /// The two replaceable steps of the document route.
 struct DocSteps {

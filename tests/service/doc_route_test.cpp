@@ -170,7 +170,7 @@ space::Result<document::Adapted> throwing_adapt(const document::DocRequest&) {
 }
 
 space::Result<DocComputed> throwing_work(const space::SpaceRequest&, radiosity::cache::GeometryCache&,
-                                         const std::optional<montecarlo::MonteCarloDto>&) {
+                                         const std::optional<montecarlo::MonteCarloDto>&, const base::Cancel&) {
     throw std::runtime_error("computation fault");
 }
 
@@ -178,7 +178,7 @@ space::Result<DocComputed> throwing_work(const space::SpaceRequest&, radiosity::
 std::atomic<int> shared_lights{-1};
 
 space::Result<DocComputed> sharing_work(const space::SpaceRequest& request, radiosity::cache::GeometryCache& cache,
-                                        const std::optional<montecarlo::MonteCarloDto>& mc) {
+                                        const std::optional<montecarlo::MonteCarloDto>& mc, const base::Cancel& cancel) {
     const space::SharedText* first = nullptr;
     int sharing = 0;
     for (const space::LightDto& l : request.lights) {
@@ -188,7 +188,7 @@ space::Result<DocComputed> sharing_work(const space::SpaceRequest& request, radi
         if (file->text.same_storage(*first)) ++sharing;
     }
     shared_lights = sharing;
-    return doc_blocking(request, cache, mc);
+    return doc_blocking(request, cache, mc, cancel);
 }
 
 class Server : public test::LiveServer {
