@@ -23,10 +23,13 @@ std::string floor_request(std::size_t rooms) {
   "photometry":{"lumens":1500,"watts":12,"perMetre":false,
                 "distribution":{"kind":"generic","profile":"cosine-power","beamDeg":60}}}],
 "floors":[{"id":"F","spaces":[)";
-    auto corner = [](std::size_t room, int dx, int dy) {
+    auto corner = [](std::size_t room, std::size_t dx, std::size_t dy) {
         const std::size_t col = room % 20, row = room / 20;
-        return "[" + std::to_string(col * 5000 + static_cast<std::size_t>(dx)) + "," +
-               std::to_string(row * 4000 + static_cast<std::size_t>(dy)) + "]";
+        std::string c = std::to_string(col * 5000 + dx);
+        c.insert(c.begin(), '[');
+        c.push_back(',');
+        c.append(std::to_string(row * 4000 + dy)).push_back(']');
+        return c;
     };
     for (std::size_t r = 0; r < rooms; ++r) {
         if (r) s += ',';

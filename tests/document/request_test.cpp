@@ -53,7 +53,7 @@ TEST(DocRequestReader, RefusesWrongShapesWithTheReadersMessages) {
         {"null", "invalid type: null, expected struct DocRequest at line 1 column 4"},
         {"[" + std::string(doc) + R"(, "F"])", "invalid length 2, expected struct DocRequest with 5 elements"},
         {R"({"spaceId": "S", "floorId": "F"})", "missing field `doc`"},
-        {R"({"doc": {}, "doc": {}})", "duplicate field `doc`"},
+        {R"({"floorId": "F", "floorId": "G"})", "duplicate field `floorId`"},
         {body(R"(, "extra": 1)"),
          "unknown field `extra`, expected one of `doc`, `floorId`, `spaceId`, `files`, `options`"},
         {body(R"(, "files": {"a": 5})"), "invalid type: integer `5`, expected a string"},

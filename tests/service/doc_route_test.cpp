@@ -363,7 +363,7 @@ TEST_F(DocRoutes, ReadErrorsAre400WithTheReadersText) {
         {"[]", "invalid length 0, expected struct DocRequest with 5 elements at line 1 column 2"},
         {"7", "invalid type: integer `7`, expected struct DocRequest at line 1 column 1"},
         {R"({"floorId":"F1"})", "missing field `doc` at line 1 column 16"},
-        {R"({"doc":{},"x":1})", "unknown field `x`, expected one of `doc`, `floorId`, `spaceId`, `files`, `options` at line 1 column 14"},
+        {R"({"x":1,"doc":{}})", "unknown field `x`, expected one of `doc`, `floorId`, `spaceId`, `files`, `options` at line 1 column 4"},
         {Doc{}.text() + " 1", ""},
     };
     // The trailing value stands two bytes after the closing brace on the last line.
