@@ -31,7 +31,7 @@ GridSpec spec_of(const results::GridResult& g) {
 // average over 4 × 4 sub-points of the sum over the emitters in order, sight through the world.
 // Row by row on the pool; the flag is read before each row.
 std::vector<double> exact_direct(const GridSet& cells, const world::World& world,
-                                 std::span<const direct::Emitter> emitters, const base::Cancel& cancel) {
+                                 const std::vector<direct::Emitter>& emitters, const base::Cancel& cancel) {
     std::vector<double> out(cells.count(), 0.0);
     if (emitters.empty()) return out;
     // Rows of the whole set: (grid, row) pairs in order.
@@ -64,7 +64,7 @@ std::vector<double> exact_direct(const GridSet& cells, const world::World& world
 
 }  // namespace
 
-McOutcome on_work_planes(const Scene& scene, std::span<const direct::Emitter> emitters,
+McOutcome on_work_planes(const Scene& scene, const std::vector<direct::Emitter>& emitters,
                          std::span<const std::reference_wrapper<const results::GridResult>> grids, DirectMode direct,
                          const McOptions& options, const base::Cancel& cancel) {
     std::vector<GridSpec> specs;

@@ -33,7 +33,7 @@ struct McOutcome {
 /// `Traced` mode everything comes from the photons. The options must have been checked. Cannot
 /// fail; throws `base::Cancelled` when `cancel` is raised before all work is done. The result
 /// depends only on the arguments, never on the number of threads.
-[[nodiscard]] McOutcome on_work_planes(const Scene& scene, std::span<const direct::Emitter> emitters,
+[[nodiscard]] McOutcome on_work_planes(const Scene& scene, const std::vector<direct::Emitter>& emitters,
                                        std::span<const std::reference_wrapper<const results::GridResult>> grids,
                                        DirectMode direct, const McOptions& options, const base::Cancel& cancel = {});
 
