@@ -496,6 +496,19 @@ TEST_F(DocRoutes, TheComputedRequestKeepsOneFileTextForAllItsLights) {
     EXPECT_EQ(shared_lights.load(), 2);
 }
 
+TEST_F(DocRoutes, PhotonsAreCheckedOnlyAfterTheSpaceComputed) {
+    Doc refused;
+    refused.options = R"({"patchMm": 1100, "montecarlo": {"photons": 5}})";
+    const auto r = post("/v1/oreth/doc", refused.text());
+    ASSERT_EQ(r.result_int(), 422u) << r.body();
+    // The refused request built and cached the geometry that the same space without the check uses.
+    Doc same;
+    same.options = R"({"patchMm": 1100})";
+    const auto after = post("/v1/oreth/doc", same.text());
+    ASSERT_EQ(after.result_int(), 200u) << after.body();
+    EXPECT_EQ(after["x-oreth-cache"], "hit");
+}
+
 // ---- the reference office: a document and its hand translation ----
 
 /// examples/office.json as the adapter must see examples/office-doc.json: every light with the
@@ -538,6 +551,25 @@ TEST_F(DocRoutes, TheOfficeDocumentMapsAnswerWhatItsSpaceMapsAnswer) {
     EXPECT_EQ(member(answer.body(), "maps"), member(maps.body(), "maps"));
     EXPECT_EQ(member(answer.body(), "furnitureIds"), R"(["D1","D2","D3","D4","D5","D6","D7","D8"])");
     EXPECT_EQ(member(answer.body(), "obstacleIds"), "[]");
+}
+
+TEST(DocOfficeAdapted, EveryLightSharesTheOneTextOfItsFile) {
+    auto request = document::read_doc_request(example("office-doc.json"));
+    ASSERT_TRUE(request.ok()) << request.error().to_string();
+    auto adapted = document::to_space_request(*request);
+    ASSERT_TRUE(adapted.ok()) << adapted.error().field << ": " << adapted.error().message;
+    ASSERT_EQ(adapted->request.lights.size(), 8u);
+    const space::SharedText& file = request->files.at("pn600");
+    for (const space::LightDto& l : adapted->request.lights) {
+        SCOPED_TRACE(l.id);
+        const auto* photometry = std::get_if<space::PhotometryFile>(&l.photometry.value);
+        ASSERT_NE(photometry, nullptr);
+        EXPECT_TRUE(photometry->text.same_storage(file));
+    }
+    // ... and so does the request as it moves into the work.
+    const space::SpaceRequest moved = std::move(adapted->request);
+    EXPECT_TRUE(std::get<space::PhotometryFile>(moved.lights[7].photometry.value).text.same_storage(file));
+    EXPECT_TRUE(adapted->notes.empty());
 }
 
 TEST(DocRouteTable, AddsBothRoutesInTheirPlaces) {
