@@ -30,7 +30,7 @@ curl -s -o /dev/null -X POST --data-binary "@$examples/office.json" "http://127.
 curl -s -o /dev/null -X POST --data-binary "@$examples/office-doc.json" "http://127.0.0.1:$port/v1/oreth/doc"
 
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
-# Latency of a wrk percentile line ("50.000%  1.23ms") in milliseconds.
+# Latency of a wrk percentile line ("    50%   1.23ms") in milliseconds.
 percentile_ms() {
   awk -v p="$2" '$1 == p {
       v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
@@ -57,11 +57,11 @@ wait "$wrk_pid"
 last=$(rss_mib)
 cat "$doc_out"
 
-echo "space: $(rps "$space_out") req/s, p50 $(percentile_ms "$space_out" 50.000%) ms, p99 $(percentile_ms "$space_out" 99.000%) ms"
-echo "doc:   $(rps "$doc_out") req/s, p50 $(percentile_ms "$doc_out" 50.000%) ms, p99 $(percentile_ms "$doc_out" 99.000%) ms"
+echo "space: $(rps "$space_out") req/s, p50 $(percentile_ms "$space_out" 50%) ms, p99 $(percentile_ms "$space_out" 99%) ms"
+echo "doc:   $(rps "$doc_out") req/s, p50 $(percentile_ms "$doc_out" 50%) ms, p99 $(percentile_ms "$doc_out" 99%) ms"
 awk -v a="$(rps "$doc_out")" -v b="$(rps "$space_out")" \
   'BEGIN { r = a / b; printf "doc / space throughput: %.3f (%s)\n", r, r >= 0.9 ? "ok" : "BELOW 0.9" }'
-awk -v a="$(percentile_ms "$doc_out" 99.000%)" -v b="$(percentile_ms "$space_out" 99.000%)" \
+awk -v a="$(percentile_ms "$doc_out" 99%)" -v b="$(percentile_ms "$space_out" 99%)" \
   'BEGIN { r = a / b; printf "doc / space p99: %.3f (%s)\n", r, r <= 1.2 ? "ok" : "ABOVE 1.2" }'
 echo "RSS after the first second of the document run: $first MiB; at the end: $last MiB"
 awk -v a="$first" -v b="$last" 'BEGIN { d = (b - a) / a * 100; printf "RSS change: %+.1f %% (%s)\n", d, (d <= 10 && d >= -10) ? "flat" : "NOT flat" }'
