@@ -29,6 +29,8 @@ struct Adapted {
     /// the document or the options the value came from; kind (and what it carries) and message
     /// are kept. Never fails.
     [[nodiscard]] space::InputError relabel(space::InputError error) const;
+
+    friend bool operator==(const Adapted&, const Adapted&) = default;
 };
 
 /// When `path` begins with `prefix` followed by an unsigned decimal index ("+" allowed), a "]"

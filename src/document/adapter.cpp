@@ -43,7 +43,9 @@ bool all_finite(const std::vector<geom::P2>& points) {
 
 }  // namespace
 
-space::Result<Adapted> to_space_request(const DocRequest& request) {
+space::Result<Adapted> to_space_request(const DocRequest& request) { return adapt(request, Lookup::indexed); }
+
+space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup) {
     const ProjectDoc& doc = request.doc;
     // 1. Schema.
     if (doc.schema.size() != kSchema.size() || doc.schema != kSchema)
@@ -69,12 +71,12 @@ space::Result<Adapted> to_space_request(const DocRequest& request) {
     for (const space::PointMm& p : space.outline) metres.push_back({p.x / 1000.0, p.y / 1000.0});
     const bool usable = metres.size() >= 3 && all_finite(metres);
     const geom::Outline outline = geom::Outline::make(std::move(metres));
-    const OutlineIndex index(outline);
+    const OutlineIndex index(outline, lookup);
 
     // 4. Pillars and inner rooms, only in an outline that can hold them.
     solids::Derived derived;
-    if (usable) derived = solids::derive(floor, floor_at, space, outline, index);
-    const solids::Rooms rooms(derived.rooms);
+    if (usable) derived = solids::derive(floor, floor_at, space, outline, index, lookup);
+    const solids::Rooms rooms(derived.rooms, lookup);
 
     // 5. Lights.
     const light::Catalogue catalogue(doc.fixtures);
@@ -86,7 +88,7 @@ space::Result<Adapted> to_space_request(const DocRequest& request) {
     const std::string floor_label = "doc.floors[" + std::to_string(floor_at) + "]";
 
     // 6. Apertures from the plan's openings, each on its wall (the first of its id).
-    const walls::Edges edges(space.outline);
+    const walls::Edges edges(space.outline, lookup);
     std::map<std::string_view, std::size_t> wall_by_id;
     for (std::size_t w = 0; w < floor.plan.walls.size(); ++w) wall_by_id.emplace(floor.plan.walls[w].id, w);
     for (std::size_t k = 0; k < floor.plan.openings.size(); ++k) {
@@ -120,7 +122,7 @@ space::Result<Adapted> to_space_request(const DocRequest& request) {
 
     // 9. Per-wall reflectances.
     std::optional<std::vector<std::optional<double>>> per_wall;
-    if (!request.options.walls.empty()) per_wall = walls::per_wall(edges, floor.plan.walls, request.options.walls);
+    if (!request.options.walls.empty()) per_wall = walls::per_wall(edges, floor.plan.walls, request.options.walls, lookup);
 
     // 10. Assembly.
     space::SpaceRequest& r = out.request;

@@ -5,6 +5,7 @@
 
 #include "document/adapted.h"
 #include "document/doc.h"
+#include "document/index.h"
 #include "space/error.h"
 #include "space/shared_text.h"
 
@@ -31,5 +32,10 @@ struct DocRequest {
 /// space boundary, per-metre lumens without a path and a panel without sizes. Pure; reads the
 /// request in place.
 [[nodiscard]] space::Result<Adapted> to_space_request(const DocRequest& request);
+
+/// `to_space_request` with the chosen look-ups: `Lookup::plain` tests every pair by a plain scan
+/// (quadratic), kept as the reference the indexed look-ups are checked against; both give the
+/// same answer.
+[[nodiscard]] space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup);
 
 }  // namespace oreth::document

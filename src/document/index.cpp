@@ -48,7 +48,9 @@ bool Box::overlaps(const Box& o) const noexcept {
     return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
 }
 
-BoxGrid::BoxGrid(std::vector<Box> boxes) : boxes_(std::move(boxes)) {
+BoxGrid::BoxGrid(std::vector<Box> boxes, Lookup lookup)
+    : boxes_(std::move(boxes)), plain_(lookup == Lookup::plain) {
+    if (plain_) return;
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
     for (const Box& b : boxes_) {
         if (!b.finite()) continue;
@@ -88,7 +90,7 @@ BoxGrid::BoxGrid(std::vector<Box> boxes) : boxes_(std::move(boxes)) {
 
 void BoxGrid::find(const Box& query, std::vector<std::size_t>& out) const {
     out.clear();
-    if (!query.finite()) {
+    if (plain_ || !query.finite()) {
         for (std::size_t i = 0; i < boxes_.size(); ++i) out.push_back(i);
         return;
     }
@@ -106,10 +108,10 @@ void BoxGrid::find(const Box& query, std::vector<std::size_t>& out) const {
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-OutlineIndex::OutlineIndex(const geom::Outline& outline) : outline_(&outline) {
+OutlineIndex::OutlineIndex(const geom::Outline& outline, Lookup lookup) : outline_(&outline) {
     const std::vector<geom::P2>& p = outline.points;
     const std::size_t n = p.size();
-    if (n < kPlainBelow) return;
+    if (n < kPlainBelow || lookup == Lookup::plain) return;
     for (const geom::P2& q : p)
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     const double lo = outline.min.y - kMargin, hi = outline.max.y + kMargin;

@@ -13,6 +13,10 @@
 
 namespace oreth::document {
 
+/// How the look-ups find their candidates: by their indices, or by plain scans of every item
+/// (the reference the indices are checked against).
+enum class Lookup { indexed, plain };
+
 /// An axis-aligned box; a box with a coordinate that is not a number overlaps everything.
 struct Box {
     double x0 = 0.0;
@@ -31,10 +35,10 @@ struct Box {
 /// Boxes of items by a uniform grid: the items whose box may overlap a query box.
 class BoxGrid {
 public:
-    /// Indexes `boxes`; item i is boxes[i].
-    explicit BoxGrid(std::vector<Box> boxes);
+    /// Indexes `boxes`; item i is boxes[i]. A plain grid finds every item.
+    explicit BoxGrid(std::vector<Box> boxes, Lookup lookup = Lookup::indexed);
     /// Clears `out` and fills it with the indices, ascending, of every item whose box overlaps
-    /// `query` (every item, for a query or an item box that is not finite).
+    /// `query` (every item, for a query or an item box that is not finite, or a plain grid).
     void find(const Box& query, std::vector<std::size_t>& out) const;
     [[nodiscard]] std::size_t size() const noexcept { return boxes_.size(); }
 
@@ -43,6 +47,7 @@ private:
     std::vector<std::size_t> everywhere_;  ///< items not finite or too large for the cells
     std::vector<std::vector<std::size_t>> cells_;
     std::size_t n_ = 0;
+    bool plain_ = false;
     double x0_ = 0.0, y0_ = 0.0, w_ = 1.0, h_ = 1.0;
 };
 
@@ -51,8 +56,8 @@ private:
 /// Answers exactly as those functions; keeps a reference to the outline.
 class OutlineIndex {
 public:
-    /// Indexes the outline's edges; the outline must outlive the index.
-    explicit OutlineIndex(const geom::Outline& outline);
+    /// Indexes the outline's edges; the outline must outlive the index. A plain index scans.
+    explicit OutlineIndex(const geom::Outline& outline, Lookup lookup = Lookup::indexed);
     /// `outline.holds(x, y, tol)`.
     [[nodiscard]] bool holds(double x, double y, double tol) const;
     /// `geom::inside_even_odd(outline.points, x, y)`.

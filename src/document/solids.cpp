@@ -57,7 +57,7 @@ bool crosses_outline(const std::vector<P2>& room, const geom::Outline& outline, 
     return false;
 }
 
-BoxGrid edge_grid(const geom::Outline& outline) {
+BoxGrid edge_grid(const geom::Outline& outline, Lookup lookup) {
     const std::vector<P2>& o = outline.points;
     std::vector<Box> boxes;
     boxes.reserve(o.size());
@@ -65,7 +65,7 @@ BoxGrid edge_grid(const geom::Outline& outline) {
         const P2 ends[2] = {o[k], o[(k + 1) % o.size()]};
         boxes.push_back(Box::around(ends, 1e-6));
     }
-    return BoxGrid(std::move(boxes));
+    return BoxGrid(std::move(boxes), lookup);
 }
 
 std::string label(std::string_view pattern, std::size_t floor_at, std::size_t at) {
@@ -73,8 +73,8 @@ std::string label(std::string_view pattern, std::size_t floor_at, std::size_t at
 }
 
 void pillars(const DocFloor& floor, std::size_t floor_at, const geom::Outline& outline, const OutlineIndex& index,
-             Derived& out) {
-    const Box space_box = Box::around(outline.points, 0.0);
+             Lookup lookup, Derived& out) {
+    const Box space_box = lookup == Lookup::plain ? Box{NAN, NAN, NAN, NAN} : Box::around(outline.points, 0.0);
     for (std::size_t k = 0; k < floor.plan.columns.size(); ++k) {
         const DocColumn& column = floor.plan.columns[k];
         std::string name = label("doc.floors[{}].plan.columns[{}]", floor_at, k);
@@ -117,7 +117,8 @@ std::optional<double> typical_thickness(std::vector<double> found) {
     return found[found.size() / 2];
 }
 
-Rooms::Rooms(const std::vector<geom::Outline>& rooms) : rooms_(&rooms), grid_(room_boxes(rooms)) {}
+Rooms::Rooms(const std::vector<geom::Outline>& rooms, Lookup lookup)
+    : rooms_(&rooms), grid_(room_boxes(rooms), lookup) {}
 
 bool Rooms::hold_all(std::span<const geom::P2> points_mm) const {
     if (points_mm.empty()) return !rooms_->empty();
@@ -144,16 +145,17 @@ bool Rooms::inside_any(double x, double y) const {
 }
 
 Derived derive(const DocFloor& floor, std::size_t floor_at, const DocSpace& space, const geom::Outline& outline,
-               const OutlineIndex& index) {
+               const OutlineIndex& index, Lookup lookup) {
     Derived out;
-    pillars(floor, floor_at, outline, index, out);
+    pillars(floor, floor_at, outline, index, lookup, out);
 
-    const Box space_box = Box::around(outline.points, 2.0 * kRoomTolerance);
+    const Box space_box = lookup == Lookup::plain ? Box{NAN, NAN, NAN, NAN}
+                                                  : Box::around(outline.points, 2.0 * kRoomTolerance);
     std::optional<BoxGrid> outline_edges;  // built when a room reaches the crossing test
     std::vector<Box> reach;
     reach.reserve(floor.plan.walls.size());
     for (const DocWall& w : floor.plan.walls) reach.push_back(walls::along_reach(w));
-    const BoxGrid wall_grid(std::move(reach));
+    const BoxGrid wall_grid(std::move(reach), lookup);
     std::vector<std::size_t> near;
 
     for (std::size_t j = 0; j < floor.spaces.size(); ++j) {
@@ -166,15 +168,15 @@ Derived derive(const DocFloor& floor, std::size_t floor_at, const DocSpace& spac
         for (const space::PointMm& p : pts) room.push_back({p.x / 1000.0, p.y / 1000.0});
         // A room reaching past the space's box has a point the space cannot hold.
         const Box room_box = Box::around(room, 0.0);
-        if (!(room_box.x0 >= space_box.x0 && room_box.y0 >= space_box.y0 && room_box.x1 <= space_box.x1 &&
-              room_box.y1 <= space_box.y1))
+        if (space_box.finite() && !(room_box.x0 >= space_box.x0 && room_box.y0 >= space_box.y0 &&
+                                    room_box.x1 <= space_box.x1 && room_box.y1 <= space_box.y1))
             continue;
         if (!std::all_of(room.begin(), room.end(),
                          [&](const P2& p) { return index.holds(p.x, p.y, kRoomTolerance); }))
             continue;
         if (!geom::is_simple(room)) continue;
         if (!outline.convex) {
-            if (!outline_edges) outline_edges.emplace(edge_grid(outline));
+            if (!outline_edges) outline_edges.emplace(edge_grid(outline, lookup));
             if (crosses_outline(room, outline, *outline_edges)) continue;
         }
         const double signed_area = geom::signed_area(room);

@@ -28,7 +28,7 @@ struct Derived {
 class Rooms {
 public:
     /// Files `rooms` (metres), which must outlive this.
-    explicit Rooms(const std::vector<geom::Outline>& rooms);
+    explicit Rooms(const std::vector<geom::Outline>& rooms, Lookup lookup = Lookup::indexed);
     /// True when some inner room holds every point (mm): `geom::any_holds_all` over the rooms.
     [[nodiscard]] bool hold_all(std::span<const geom::P2> points_mm) const;
     /// True when some inner room holds (x, y) (metres) by the even-odd rule, without tolerance.
@@ -42,7 +42,8 @@ private:
 /// The pillars and inner rooms of `space` (position `floor_at` of the document's floors) on
 /// `floor`; `outline` is the space outline in metres and `index` its edge index. Never fails.
 [[nodiscard]] Derived derive(const DocFloor& floor, std::size_t floor_at, const DocSpace& space,
-                             const geom::Outline& outline, const OutlineIndex& index);
+                             const geom::Outline& outline, const OutlineIndex& index,
+                             Lookup lookup = Lookup::indexed);
 
 /// The thickness (mm) taken for an inner room's walls from the thicknesses found along its edges:
 /// the upper median; nothing when none was found.

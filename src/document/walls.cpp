@@ -108,8 +108,8 @@ std::vector<Box> edge_boxes(const std::vector<Edges::Edge>& edges) {
 
 }  // namespace
 
-Edges::Edges(const std::vector<space::PointMm>& outline)
-    : edges_(make_edges(outline)), grid_(edge_boxes(edges_)) {}
+Edges::Edges(const std::vector<space::PointMm>& outline, Lookup lookup)
+    : edges_(make_edges(outline)), grid_(edge_boxes(edges_), lookup) {}
 
 std::vector<Span> opening_spans(const Edges& edges, const DocWall& wall, double offset_mm, double width_mm) {
     std::vector<Span> spans;
@@ -163,7 +163,8 @@ bool covers(const Edges::Edge& edge, const DocWall& wall) {
 }  // namespace
 
 std::optional<std::vector<std::optional<double>>> per_wall(const Edges& edges, const std::vector<DocWall>& walls,
-                                                           const std::map<std::string, double>& reflectances) {
+                                                           const std::map<std::string, double>& reflectances,
+                                                           Lookup lookup) {
     if (reflectances.empty()) return std::nullopt;
     // Only walls named in the options can give a value; file them by where they can reach.
     std::vector<std::size_t> named;
@@ -179,7 +180,7 @@ std::optional<std::vector<std::optional<double>>> per_wall(const Edges& edges, c
         value.push_back(it->second);
         reach.push_back(segment_box(a, b, grow));
     }
-    const BoxGrid grid(std::move(reach));
+    const BoxGrid grid(std::move(reach), lookup);
     std::vector<std::optional<double>> entries(edges.list().size());
     bool any = false;
     std::vector<std::size_t> near;

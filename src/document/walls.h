@@ -39,7 +39,7 @@ struct Fit {
 class Edges {
 public:
     /// Indexes the edges of `outline`, which must outlive this.
-    explicit Edges(const std::vector<space::PointMm>& outline);
+    explicit Edges(const std::vector<space::PointMm>& outline, Lookup lookup = Lookup::indexed);
 
     /// Edge i: start point, unit direction, length (mm); usable when the length is above 1e-9
     /// and finite.
@@ -78,6 +78,7 @@ struct Span {
 /// line half its thickness from the edge's line (within 25 mm), and its chord covering more than
 /// 1 mm and more than half of the edge. Nothing when no edge has one.
 [[nodiscard]] std::optional<std::vector<std::optional<double>>> per_wall(
-    const Edges& edges, const std::vector<DocWall>& walls, const std::map<std::string, double>& reflectances);
+    const Edges& edges, const std::vector<DocWall>& walls, const std::map<std::string, double>& reflectances,
+    Lookup lookup = Lookup::indexed);
 
 }  // namespace oreth::document::walls
