@@ -8,6 +8,7 @@
 
 #include "base/parallel.h"
 #include "floor/cull.h"
+#include "floor/facing.h"
 #include "radiosity/formfactor.h"
 #include "radiosity/pair.h"
 #include "radiosity/patch.h"
@@ -115,11 +116,11 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
             std::size_t open = 0;
             for (const V3& q : l.samples)
                 if (!world.blocked(from, q)) ++open;
-            f = f * (static_cast<double>(open) / count);
+            f = f * static_cast<double>(open) / count;
         }
         sum += f;
     }
-    return s.area * (sum / static_cast<double>(scratch.samples.size()));
+    return s.area * sum / static_cast<double>(scratch.samples.size());
 }
 
 std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t a, std::size_t b,
@@ -127,7 +128,11 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
     const mesh::ZoneMesh& za = mesh.zones[a];
     const std::vector<std::size_t> sources = floor_indices(za);
     std::optional<cull::ZoneFaces> faces;
-    if (a != b) faces = cull::zone_faces(layout.zones, mesh.zones, b);
+    std::vector<std::vector<facing::Run>> runs;
+    if (a != b) {
+        faces = cull::zone_faces(layout.zones, mesh.zones, b);
+        runs = facing::runs(layout.zones[b], mesh.zones[b].mesh, *faces);
+    }
     std::vector<std::vector<Pair>> found(sources.size());
     tbb::enumerable_thread_specific<Scratch> scratch;
     base::parallel_for(sources.size(), [&](std::size_t k) {
@@ -143,9 +148,23 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
             for (std::size_t m = k + 1; m < sources.size(); ++m)
                 if (mesh.patch(sources[m]).face != face) keep(sources[m]);
         } else {
-            const std::vector<V3>& polygon = mesh.patch(i).polygon;
-            for (const cull::Slot& slot : cull::reachable(layout, mesh.zones, b, *faces, paths, polygon))
-                keep(slot.global);
+            // The partners `cull::reachable` yields, less those the facing test of `pair_factor`
+            // would refuse, which are dropped before their mouths are tested: first whole
+            // faces of b behind the source's plane or with the source behind theirs, then
+            // single patches.
+            const Patch& pi = mesh.patch(i);
+            const std::vector<room::Face>& bfaces = layout.zones[b].faces;
+            const auto face_ok = [&](std::size_t f) {
+                constexpr double margin = 1e-9 - facing::kFaceSlack;
+                return facing::highest(faces->outlines[f], pi.centroid, pi.normal) > margin &&
+                       facing::highest(pi.polygon, bfaces[f].origin, bfaces[f].normal) > margin;
+            };
+            const auto patch_ok = [&](const cull::Slot& slot) {
+                const Patch& pj = mesh.zones[b].mesh.patches[slot.local];
+                return any_in_front(pj.polygon, pi.centroid, pi.normal) && any_in_front(pi.polygon, pj.centroid, pj.normal);
+            };
+            facing::reachable_where(layout, mesh, b, *faces, runs, paths, pi.polygon, face_ok, patch_ok,
+                                    [&](const cull::Slot& slot) { keep(slot.global); });
         }
     });
     std::size_t total = 0;

@@ -8,6 +8,7 @@
 
 #include "base/parallel.h"
 #include "floor/cull.h"
+#include "floor/facing.h"
 
 namespace oreth::floor::receivers {
 
@@ -42,6 +43,9 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
     const mesh::ZoneMesh& own = mesh.zones[s];
     const room::Room& room = model.spaces[s].room;
     const std::vector<cull::ZoneRoute> routes = cull::zones_from(layout, mesh.zones, s);
+    std::vector<std::vector<std::vector<facing::Run>>> runs;
+    for (const cull::ZoneRoute& route : routes)
+        runs.push_back(facing::runs(layout.zones[route.zone], mesh.zones[route.zone].mesh, route.faces));
     const std::size_t n = own.mesh.patches.size();
     sparse::Rows rows(receivers.size());
     tbb::enumerable_thread_specific<std::vector<V3>> clips;
@@ -57,12 +61,24 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
             const V3 x = part[r].point;
             const V3 nx = part[r].normal;
             std::vector<V3>& clip = clips.local();
-            for (const cull::ZoneRoute& route : routes) {
-                for (const cull::Slot& slot :
-                     cull::reachable(layout, mesh.zones, route.zone, route.faces, route.paths, std::span<const V3>(&x, 1))) {
-                    const double f = receiver_factor(layout.world, mesh.patch(slot.global), x, nx, clip);
-                    if (f > 0.0) row.emplace_back(static_cast<std::uint32_t>(slot.global), f);
-                }
+            // The patches `cull::reachable` yields, less those `receiver_factor` gives 0 by the
+            // planes alone, which are dropped before their mouths are tested.
+            for (std::size_t z = 0; z < routes.size(); ++z) {
+                const cull::ZoneRoute& route = routes[z];
+                const std::vector<room::Face>& faces = layout.zones[route.zone].faces;
+                const radiosity::mesh::Mesh& m = mesh.zones[route.zone].mesh;
+                const auto face_ok = [&](std::size_t f) {
+                    return geom::dot(faces[f].normal, x - faces[f].origin) > 1e-9 - facing::kFaceSlack;
+                };
+                const auto patch_ok = [&](const cull::Slot& slot) {
+                    const radiosity::patch::Patch& p = m.patches[slot.local];
+                    return geom::dot(p.normal, x - p.centroid) > 1e-9 && geom::dot(p.centroid - x, nx) > -p.radius;
+                };
+                facing::reachable_where(layout, mesh, route.zone, route.faces, runs[z], route.paths, std::span<const V3>(&x, 1),
+                                        face_ok, patch_ok, [&](const cull::Slot& slot) {
+                                            const double f = receiver_factor(layout.world, m.patches[slot.local], x, nx, clip);
+                                            if (f > 0.0) row.emplace_back(static_cast<std::uint32_t>(slot.global), f);
+                                        });
             }
         });
     }

@@ -1,7 +1,9 @@
 #include "floor/sparse.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/parallel.h"
 
@@ -47,35 +49,50 @@ inline double dot_checked(const std::uint32_t* c, const double* v, std::size_t n
     return s;
 }
 
-// Rows [b, e): four rows at a time side by side over their common length, each still one running
-// sum in column order, so that the additions of one row wait less on each other; then each row's
-// rest alone.
+// Rows [b, e): kLanes rows at a time side by side over their common length, each still one
+// running sum in column order, so that the additions of one row need not wait on each other;
+// then each row's rest alone. Two entries of a row are read per step, their columns as one
+// word and their values as one pair, which saves loads; the products are the same and are
+// added one after the other.
+constexpr std::size_t kLanes = 8;
+
+using Pair = double __attribute__((vector_size(16)));
+
 void dot_rows(const Sparse& m, const double* x, std::size_t b, std::size_t e, double* out) noexcept {
     const std::size_t* st = m.starts.data();
     const std::uint32_t* c = m.columns.data();
     const double* v = m.values.data();
     std::size_t r = b;
-    for (; r + 4 <= e; r += 4) {
-        const std::size_t s0 = st[r], s1 = st[r + 1], s2 = st[r + 2], s3 = st[r + 3], s4 = st[r + 4];
-        const std::size_t n0 = s1 - s0, n1 = s2 - s1, n2 = s3 - s2, n3 = s4 - s3;
-        const std::size_t common = std::min(std::min(n0, n1), std::min(n2, n3));
-        const std::uint32_t *c0 = c + s0, *c1 = c + s1, *c2 = c + s2, *c3 = c + s3;
-        const double *v0 = v + s0, *v1 = v + s1, *v2 = v + s2, *v3 = v + s3;
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-        for (std::size_t k = 0; k < common; ++k) {
-            a0 += v0[k] * x[c0[k]];
-            a1 += v1[k] * x[c1[k]];
-            a2 += v2[k] * x[c2[k]];
-            a3 += v3[k] * x[c3[k]];
+    for (; r + kLanes <= e; r += kLanes) {
+        std::size_t common = st[r + 1] - st[r];
+        for (std::size_t l = 1; l < kLanes; ++l) common = std::min(common, st[r + l + 1] - st[r + l]);
+        std::size_t o[kLanes];
+        double a[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            o[l] = st[r + l];
+            a[l] = 0.0;
         }
-        for (std::size_t k = common; k < n0; ++k) a0 += v0[k] * x[c0[k]];
-        for (std::size_t k = common; k < n1; ++k) a1 += v1[k] * x[c1[k]];
-        for (std::size_t k = common; k < n2; ++k) a2 += v2[k] * x[c2[k]];
-        for (std::size_t k = common; k < n3; ++k) a3 += v3[k] * x[c3[k]];
-        out[r] = a0;
-        out[r + 1] = a1;
-        out[r + 2] = a2;
-        out[r + 3] = a3;
+        const std::size_t even = common & ~std::size_t{1};
+        for (std::size_t k = 0; k < even; k += 2) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                std::uint64_t cc;
+                std::memcpy(&cc, c + o[l] + k, sizeof cc);
+                Pair vv;
+                std::memcpy(&vv, v + o[l] + k, sizeof vv);
+                constexpr bool little = std::endian::native == std::endian::little;
+                const std::uint32_t first = static_cast<std::uint32_t>(little ? cc : cc >> 32);
+                const std::uint32_t second = static_cast<std::uint32_t>(little ? cc >> 32 : cc);
+                const Pair xx = {x[first], x[second]};
+                const Pair p = vv * xx;
+                a[l] += p[0];
+                a[l] += p[1];
+            }
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            double s = a[l];
+            for (std::size_t q = o[l] + even; q < st[r + l + 1]; ++q) s += v[q] * x[c[q]];
+            out[r + l] = s;
+        }
     }
     for (; r < e; ++r) out[r] = dot(c + st[r], v + st[r], st[r + 1] - st[r], x);
 }

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "floor/cull.h"
 #include "floor/mesh.h"
 #include "floor/pairs.h"
 #include "floor/receivers.h"
 #include "floor/sparse.h"
 #include "floor/zones.h"
+#include "radiosity/formfactor.h"
 #include "radiosity/matrix.h"
 #include "radiosity/pair.h"
 #include "room/face.h"
@@ -403,6 +405,92 @@ TEST(FloorGeometry, SameBitsOnOneAndEightThreads) {
     for (std::size_t s = 0; s < one->receivers.size(); ++s) EXPECT_TRUE(same_sparse(one->receivers[s], eight->receivers[s]));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(one->row_error), std::bit_cast<std::uint64_t>(eight->row_error));
     EXPECT_GT(one->receivers[0].entries(), 0u);
+}
+
+TEST(FloorGeometry, ReceiverSeesTheOtherRoomOnlyThroughTheDoor) {
+    const spec::FloorModel f = door_rooms(3.0);
+    const std::vector<double> sizes{0.3, 0.3};
+    // Facing up in front of the door, facing the door's wall at a slant, facing away from it.
+    const std::vector<Receiver> ra{Receiver{V3{1, 2, 0.8}, V3{0, 0, 1}}, Receiver{V3{2.5, 0.5, 1.0}, V3{1, 0, 0}},
+                                   Receiver{V3{2.5, 2.0, 1.0}, V3{-1, 0, 0}}};
+    const std::vector<std::span<const Receiver>> receivers{ra, {}};
+    auto built = geometry::FloorGeometry::build(f, sizes, receivers, true);
+    ASSERT_TRUE(built.ok());
+    const geometry::FloorGeometry& g = *built.value();
+    const auto b_part = [&](std::size_t r) {
+        const sparse::RowView row = g.receivers[0].row(r);
+        double s = 0.0;
+        for (std::size_t k = 0; k < row.columns.size(); ++k)
+            if (g.mesh.owner[row.columns[k]].first == 1) s += row.values[k];
+        return s;
+    };
+    // Independent truth: the factor of the door rectangle from the receiver. The slanted view
+    // sees B through a narrow wedge, where the patches' sampled visibility is coarse at 0.3 m
+    // (within 1 % at 0.15 m).
+    const std::vector<V3> door{V3{3, 1.5, 0}, V3{3, 2.4, 0}, V3{3, 2.4, 2.1}, V3{3, 1.5, 2.1}};
+    std::vector<V3> clip;
+    const double within[] = {0.03, 0.1};
+    for (std::size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        const double opening = radiosity::formfactor::point_to_polygon(ra[r].point, ra[r].normal, door, clip);
+        EXPECT_GT(opening, 0.01);
+        EXPECT_NEAR(b_part(r), opening, within[r] * opening);
+    }
+    EXPECT_EQ(b_part(2), 0.0);
+    double all = 0.0;
+    for (const double v : g.receivers[0].row(0).values) all += v;
+    EXPECT_NEAR(all, 1.0, 0.01);
+}
+
+TEST(FloorPairs, ShortcutsKeepExactlyTheReachableSequence) {
+    // zone_pairs and the receiver rows pass over faces, runs and patches before their mouths are
+    // tested; the result must be what the plain walk over `cull::reachable` gives.
+    const spec::FloorModel f = door_rooms(3.2);
+    const Built b = lay(f, 0.3);
+    pairs::Scratch scratch;
+    for (const auto& [za, zb] : {std::pair<std::size_t, std::size_t>{0, 1}, {0, 2}, {2, 1}}) {
+        SCOPED_TRACE(za * 10 + zb);
+        const std::vector<zones::Path> paths = zones::paths(b.layout.joins, za, zb);
+        const cull::ZoneFaces faces = cull::zone_faces(b.layout.zones, b.mesh.zones, zb);
+        std::vector<pairs::Pair> plain;
+        for (std::size_t i = 0; i < b.mesh.owner.size(); ++i) {
+            if (b.mesh.owner[i].first != za) continue;
+            for (const cull::Slot& slot :
+                 cull::reachable(b.layout, b.mesh.zones, zb, faces, paths, b.mesh.patch(i).polygon)) {
+                const std::optional<double> g = pairs::pair_factor(b.layout.world, b.mesh, b.layout.zones, i, slot.global, scratch);
+                if (g && *g > 0.0) plain.push_back(pairs::Pair{i, slot.global, *g});
+            }
+        }
+        EXPECT_FALSE(plain.empty());
+        EXPECT_EQ(pairs::zone_pairs(b.layout, b.mesh, za, zb, paths), plain);
+    }
+
+    std::vector<Receiver> rs;
+    for (double x = 0.25; x < 3.0; x += 0.5)
+        for (double y = 0.25; y < 4.0; y += 0.5) rs.push_back(Receiver{V3{x, y, 0.8}, V3{0, 0, 1}});
+    rs.push_back(Receiver{V3{2.5, 0.5, 1.0}, V3{1, 0, 0}});
+    rs.push_back(Receiver{V3{2.9, 3.9, 2.0}, V3{0, -1, 0}});
+    const sparse::Sparse rows = receivers::space_rows(f, b.layout, b.mesh, 0, rs);
+    const std::vector<cull::ZoneRoute> routes = cull::zones_from(b.layout, b.mesh.zones, 0);
+    std::vector<V3> clip;
+    std::size_t across = 0;
+    for (std::size_t r = 0; r < rs.size(); ++r) {
+        std::vector<std::pair<std::uint32_t, double>> plain;
+        for (const cull::ZoneRoute& route : routes)
+            for (const cull::Slot& slot : cull::reachable(b.layout, b.mesh.zones, route.zone, route.faces, route.paths,
+                                                          std::span<const V3>(&rs[r].point, 1))) {
+                const double v = receivers::receiver_factor(b.layout.world, b.mesh.patch(slot.global), rs[r].point,
+                                                            rs[r].normal, clip);
+                if (v > 0.0) plain.emplace_back(static_cast<std::uint32_t>(slot.global), v);
+            }
+        const sparse::RowView row = rows.row(r);
+        std::vector<std::pair<std::uint32_t, double>> got;
+        for (std::size_t k = 0; k < row.columns.size(); ++k)
+            if (b.mesh.owner[row.columns[k]].first != 0) got.emplace_back(row.columns[k], row.values[k]);
+        EXPECT_EQ(got, plain) << "receiver " << r;
+        across += plain.size();
+    }
+    EXPECT_GT(across, 0u);
 }
 
 }  // namespace
