@@ -76,10 +76,10 @@ void dot_rows(const Sparse& m, const double* x, std::size_t b, std::size_t e, do
         for (std::size_t k = 0; k < even; k += 2) {
             for (std::size_t l = 0; l < kLanes; ++l) {
                 std::uint64_t cc;
-                std::memcpy(&cc, c + o[l] + k, sizeof cc);
+                __builtin_memcpy(&cc, c + o[l] + k, sizeof cc);
                 Pair vv;
-                std::memcpy(&vv, v + o[l] + k, sizeof vv);
-                constexpr bool little = std::endian::native == std::endian::little;
+                __builtin_memcpy(&vv, v + o[l] + k, sizeof vv);
+                constexpr bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
                 const std::uint32_t first = static_cast<std::uint32_t>(little ? cc : cc >> 32);
                 const std::uint32_t second = static_cast<std::uint32_t>(little ? cc >> 32 : cc);
                 const Pair xx = {x[first], x[second]};
