@@ -7,6 +7,7 @@
 
 #include "photometry/dto.h"
 #include "space/room_dto.h"
+#include "space/shared_text.h"
 
 namespace oreth::space {
 
@@ -60,10 +61,11 @@ struct PhotometryGeneric {
     friend bool operator==(const PhotometryGeneric&, const PhotometryGeneric&) = default;
 };
 
-/// A whole photometric file sent as text.
+/// A whole photometric file sent as text. The text is shared, never copied, by every copy of the
+/// record (a document's lights that use one file hold one text between them).
 struct PhotometryFile {
     photometry::FileFormat format{};
-    std::string text;
+    SharedText text;
     friend bool operator==(const PhotometryFile&, const PhotometryFile&) = default;
 };
 

@@ -37,10 +37,10 @@ struct GenericKey {
     friend auto operator<=>(const GenericKey&, const GenericKey&) = default;
 };
 
-/// Memo key of a photometric file: its format and its whole text.
+/// Memo key of a photometric file: its format and its whole text, shared with the request.
 struct FileKey {
     photometry::FileFormat format{};
-    std::string text;
+    SharedText text;
     friend auto operator<=>(const FileKey&, const FileKey&) = default;
 };
 

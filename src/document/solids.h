@@ -1,0 +1,52 @@
+#pragma once
+
+// Obstacles a document space contains: pillars from the plan's columns and inner rooms from the
+// floor's other spaces standing inside it, grown by the walls around them.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/index.h"
+#include "geom/outline.h"
+#include "space/room_dto.h"
+
+namespace oreth::document::solids {
+
+/// The obstacles of a space with their document paths, the inner rooms' own outlines and the
+/// notes about what was left out or assumed.
+struct Derived {
+    std::vector<space::ObstacleDto> obstacles;  ///< pillars in column order, then inner rooms in space order
+    std::vector<std::string> labels;            ///< per obstacle, its column's or space's document path
+    std::vector<geom::Outline> rooms;           ///< each inner room's outline in metres, not grown
+    std::vector<std::string> notes;             ///< in the order the columns and spaces were examined
+};
+
+/// The inner rooms' outlines filed by their boxes, for the tests that leave out what stands in
+/// an inner room.
+class Rooms {
+public:
+    /// Files `rooms` (metres), which must outlive this.
+    explicit Rooms(const std::vector<geom::Outline>& rooms, Lookup lookup = Lookup::indexed);
+    /// True when some inner room holds every point (mm): `geom::any_holds_all` over the rooms.
+    [[nodiscard]] bool hold_all(std::span<const geom::P2> points_mm) const;
+    /// True when some inner room holds (x, y) (metres) by the even-odd rule, without tolerance.
+    [[nodiscard]] bool inside_any(double x, double y) const;
+
+private:
+    const std::vector<geom::Outline>* rooms_;
+    BoxGrid grid_;
+};
+
+/// The pillars and inner rooms of `space` (position `floor_at` of the document's floors) on
+/// `floor`; `outline` is the space outline in metres and `index` its edge index. Never fails.
+[[nodiscard]] Derived derive(const DocFloor& floor, std::size_t floor_at, const DocSpace& space,
+                             const geom::Outline& outline, const OutlineIndex& index,
+                             Lookup lookup = Lookup::indexed);
+
+/// The thickness (mm) taken for an inner room's walls from the thicknesses found along its edges:
+/// the upper median; nothing when none was found.
+[[nodiscard]] std::optional<double> typical_thickness(std::vector<double> found);
+
+}  // namespace oreth::document::solids
