@@ -32,4 +32,8 @@ ApiError Blocking::panicked(std::uint64_t task, std::optional<std::string_view> 
     return ApiError::internal(std::move(m));
 }
 
+ApiError Blocking::cancelled(std::uint64_t task) {
+    return ApiError::internal("task " + std::to_string(task) + " was cancelled");
+}
+
 }  // namespace oreth::service

@@ -20,6 +20,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "base/cancel.h"
 #include "base/result.h"
 #include "service/error.h"
 
@@ -40,7 +41,8 @@ public:
     /// Runs `work` (which owns everything it needs) on a blocking thread and resumes the awaiting
     /// coroutine on its own executor with the value. An exception escaping `work` becomes the
     /// 500 "internal" error "task {n} panicked with message {text}" ("task {n} panicked" when it
-    /// carries no text); the pool goes on serving. Build `work` as a named local and move it in
+    /// carries no text), and `base::Cancelled` the 500 "internal" error "task {n} was cancelled";
+    /// the pool goes on serving. Build `work` as a named local and move it in
     /// (`auto job = [..] {..}; co_await blocking.run(std::move(job));`): g++ 12 miscompiles a
     /// capturing lambda made as a temporary inside a `co_await` expression.
     template <class F>
@@ -65,11 +67,16 @@ public:
     /// quotation marks and debug escapes, or without text.
     [[nodiscard]] static ApiError panicked(std::uint64_t task, std::optional<std::string_view> text);
 
+    /// The "internal" error of a task that stopped because its request was cancelled.
+    [[nodiscard]] static ApiError cancelled(std::uint64_t task);
+
 private:
     template <class F>
     static base::Result<std::invoke_result_t<F&>, ApiError> execute(F& work, std::uint64_t task) {
         try {
             return work();
+        } catch (const base::Cancelled&) {
+            return base::Err{cancelled(task)};
         } catch (const std::exception& e) {
             return base::Err{panicked(task, e.what())};
         } catch (...) {

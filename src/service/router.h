@@ -10,6 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/http/verb.hpp>
 
+#include "base/cancel.h"
 #include "service/blocking.h"
 #include "service/response.h"
 #include "service/state.h"
@@ -19,10 +20,13 @@ namespace oreth::service {
 /// The largest request body that any route accepts, in bytes (16 MiB).
 inline constexpr std::size_t body_limit = 16'777'216;
 
-/// What a computing handler receives besides the body: the shared state and the blocking pool.
+/// What a computing handler receives besides the body: the shared state, the blocking pool and
+/// the request's cancellation flag, raised when the client goes away while the handler works
+/// (only long computations read it).
 struct Context {
     const AppState& state;
     Blocking& blocking;
+    base::Cancel cancel = {};
 };
 
 /// A handler that answers on the asynchronous worker: the whole request body in, the answer out.
@@ -75,7 +79,8 @@ private:
 [[nodiscard]] std::string_view target_path(std::string_view target) noexcept;
 
 /// The route table of the service, in this order: GET "/health", POST "/v1/oreth/space",
-/// POST "/v1/photometry/parse", POST "/v1/photometry/generic".
+/// POST "/v1/oreth/doc", POST "/v1/oreth/montecarlo", POST "/v1/oreth/maps",
+/// POST "/v1/oreth/doc/maps", POST "/v1/photometry/parse", POST "/v1/photometry/generic".
 [[nodiscard]] Router router(AppState state);
 
 /// The 405 answer: empty body and "allow" with the path's methods.

@@ -13,6 +13,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -27,6 +28,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "base/cancel.h"
 #include "service/error.h"
 
 namespace oreth::service {
@@ -150,16 +152,44 @@ asio::awaitable<void> linger(Connection& stream, const Limits& limits) {
     }
 }
 
-asio::awaitable<Response> call(const Route& route, Server& server, std::string body) {
+asio::awaitable<Response> call(const Route& route, Server& server, std::string body, base::Cancel cancel) {
     try {
         if (const auto* plain = std::get_if<PlainHandler>(&route.handler)) co_return (*plain)(body);
         const auto& computing = std::get<ComputingHandler>(route.handler);
-        co_return co_await computing(Context{server.router.state(), server.blocking}, std::move(body));
+        co_return co_await computing(Context{server.router.state(), server.blocking, std::move(cancel)}, std::move(body));
     } catch (const std::exception& e) {
         co_return ApiError::internal(e.what()).into_response();
     } catch (...) {
         co_return ApiError::internal("internal error").into_response();
     }
+}
+
+/// Watches the socket while a computing handler works: end of stream or a reset raises `cancel`,
+/// so that a long computation nobody waits for can stop. Bytes that arrive meanwhile (the next
+/// request of a pipelining client) are kept in `buffer` for the session, and the watch ends
+/// there. Never completes by itself: it is cancelled when the handler has answered.
+asio::awaitable<void> watch(Connection& stream, beast::flat_buffer& buffer, base::Cancel cancel) {
+    auto [ec, n] = co_await stream.socket.async_read_some(buffer.prepare(4096), use_tuple);
+    if (!ec) {
+        buffer.commit(n);
+    } else if (ec == asio::error::operation_aborted) {
+        co_return;  // the handler answered
+    } else {
+        cancel.set();  // end of stream, reset or a closed socket: nobody to answer
+    }
+    asio::steady_timer never(stream.socket.get_executor(), Clock::time_point::max());
+    co_await never.async_wait(use_tuple);
+}
+
+/// Runs a computing handler while `watch` looks after the socket, and gives the handler's answer
+/// once both have ended.
+asio::awaitable<Response> call_watched(const Route& route, Server& server, std::string body, Connection& stream,
+                                       beast::flat_buffer& buffer) {
+    using namespace asio::experimental::awaitable_operators;
+    const base::Cancel cancel = base::Cancel::make();
+    auto done = co_await (call(route, server, std::move(body), cancel) || watch(stream, buffer, cancel));
+    if (auto* res = std::get_if<0>(&done)) co_return std::move(*res);
+    co_return ApiError::internal("internal error").into_response();  // the watch never ends first
 }
 
 asio::awaitable<void> session(std::shared_ptr<Connection> connection, Server& server, OpenSlot slot) {
@@ -253,7 +283,11 @@ asio::awaitable<void> session(std::shared_ptr<Connection> connection, Server& se
 
         if (run) {
             stream.expires_never();  // no timer runs while a handler works
-            res = co_await call(*match.route, server, std::move(parser.get().body()));
+            if (std::holds_alternative<ComputingHandler>(match.route->handler)) {
+                res = co_await call_watched(*match.route, server, std::move(parser.get().body()), stream, buffer);
+            } else {
+                res = co_await call(*match.route, server, std::move(parser.get().body()), {});
+            }
         }
         if (auto ec = co_await write_response(stream, std::move(res), version, match.head, keep, limits); ec) co_return;
         if (!keep) {

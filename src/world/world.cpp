@@ -76,6 +76,41 @@ inline __m128d dot2(__m128d a, __m128d b, __m128d c, __m128d x, __m128d y, __m12
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, x), _mm_mul_pd(b, y)), _mm_mul_pd(c, z));
 }
 
+// The one-face ray test on all four lanes of a leaf at once, with its arithmetic
+// (n·(origin − o)/(n·d), then the frame coordinates of o + t·d): stores each lane's t, (u, v)
+// and, when `Normals`, n·d, and returns the bit mask of the used lanes whose plane the ray is not
+// parallel to, with 1e-9 < t <= upper, and whose rectangle holds (u, v) or whose polygon needs
+// `Face::contains`. Decisions that may lower `upper` are the caller's, lane by lane.
+template <bool Normals, class L>
+inline unsigned ray_lanes(const L& leaf, __m128d ox, __m128d oy, __m128d oz, __m128d dx, __m128d dy, __m128d dz,
+                          double upper, double* ts, double* us, double* vs, double* nds) noexcept {
+    unsigned pass = 0;
+    for (int h = 0; h < 4; h += 2) {
+        const __m128d nx = _mm_load_pd(leaf.nx + h), ny = _mm_load_pd(leaf.ny + h), nz = _mm_load_pd(leaf.nz + h);
+        const __m128d px = _mm_load_pd(leaf.ox + h), py = _mm_load_pd(leaf.oy + h), pz = _mm_load_pd(leaf.oz + h);
+        const __m128d nd = dot2(nx, ny, nz, dx, dy, dz);
+        const __m128d num = dot2(nx, ny, nz, _mm_sub_pd(px, ox), _mm_sub_pd(py, oy), _mm_sub_pd(pz, oz));
+        const __m128d t = _mm_div_pd(num, nd);
+        const __m128d rx = _mm_sub_pd(_mm_add_pd(ox, _mm_mul_pd(dx, t)), px);
+        const __m128d ry = _mm_sub_pd(_mm_add_pd(oy, _mm_mul_pd(dy, t)), py);
+        const __m128d rz = _mm_sub_pd(_mm_add_pd(oz, _mm_mul_pd(dz, t)), pz);
+        const __m128d u = dot2(rx, ry, rz, _mm_load_pd(leaf.ux + h), _mm_load_pd(leaf.uy + h), _mm_load_pd(leaf.uz + h));
+        const __m128d v = dot2(rx, ry, rz, _mm_load_pd(leaf.vx + h), _mm_load_pd(leaf.vy + h), _mm_load_pd(leaf.vz + h));
+        const __m128d cand = _mm_and_pd(_mm_and_pd(_mm_cmpnlt_pd(absolute(nd), splat(1e-15)), _mm_cmpgt_pd(t, splat(1e-9))),
+                                        _mm_cmple_pd(t, splat(upper)));
+        const __m128d rect = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.ulo + h), u), _mm_cmplt_pd(u, _mm_load_pd(leaf.uhi + h))),
+                                        _mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.vlo + h), v), _mm_cmplt_pd(v, _mm_load_pd(leaf.vhi + h))));
+        const unsigned c = static_cast<unsigned>(_mm_movemask_pd(cand));
+        const unsigned r = static_cast<unsigned>(_mm_movemask_pd(rect));
+        pass |= (c & (r | (leaf.general >> h))) << h;
+        _mm_store_pd(ts + h, t);
+        _mm_store_pd(us + h, u);
+        _mm_store_pd(vs + h, v);
+        if constexpr (Normals) _mm_store_pd(nds + h, nd);
+    }
+    return pass & leaf.lanes;
+}
+
 }  // namespace
 
 World::World(std::vector<room::Face> faces) : faces_(std::move(faces)) {
@@ -435,34 +470,8 @@ std::optional<Hit> World::hit(V3 o, V3 d, double t_max) const noexcept {
     const __m128d ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
     const __m128d dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
     const auto visit = [&](const Leaf& leaf) {
-        // All lanes at once with the arithmetic of the one-face test (n·(origin − o)/(n·d), then
-        // the frame coordinates of o + t·d); the decisions are then taken lane by lane in leaf
-        // order, since each may lower `best`.
         alignas(16) double ts[4], us[4], vs[4];
-        unsigned pass = 0;
-        for (int h = 0; h < 4; h += 2) {
-            const __m128d nx = _mm_load_pd(leaf.nx + h), ny = _mm_load_pd(leaf.ny + h), nz = _mm_load_pd(leaf.nz + h);
-            const __m128d px = _mm_load_pd(leaf.ox + h), py = _mm_load_pd(leaf.oy + h), pz = _mm_load_pd(leaf.oz + h);
-            const __m128d nd = dot2(nx, ny, nz, dx, dy, dz);
-            const __m128d num = dot2(nx, ny, nz, _mm_sub_pd(px, ox), _mm_sub_pd(py, oy), _mm_sub_pd(pz, oz));
-            const __m128d t = _mm_div_pd(num, nd);
-            const __m128d rx = _mm_sub_pd(_mm_add_pd(ox, _mm_mul_pd(dx, t)), px);
-            const __m128d ry = _mm_sub_pd(_mm_add_pd(oy, _mm_mul_pd(dy, t)), py);
-            const __m128d rz = _mm_sub_pd(_mm_add_pd(oz, _mm_mul_pd(dz, t)), pz);
-            const __m128d u = dot2(rx, ry, rz, _mm_load_pd(leaf.ux + h), _mm_load_pd(leaf.uy + h), _mm_load_pd(leaf.uz + h));
-            const __m128d v = dot2(rx, ry, rz, _mm_load_pd(leaf.vx + h), _mm_load_pd(leaf.vy + h), _mm_load_pd(leaf.vz + h));
-            const __m128d cand = _mm_and_pd(_mm_and_pd(_mm_cmpnlt_pd(absolute(nd), splat(1e-15)), _mm_cmpgt_pd(t, splat(1e-9))),
-                                            _mm_cmple_pd(t, splat(best)));
-            const __m128d rect = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.ulo + h), u), _mm_cmplt_pd(u, _mm_load_pd(leaf.uhi + h))),
-                                            _mm_and_pd(_mm_cmple_pd(_mm_load_pd(leaf.vlo + h), v), _mm_cmplt_pd(v, _mm_load_pd(leaf.vhi + h))));
-            const unsigned c = static_cast<unsigned>(_mm_movemask_pd(cand));
-            const unsigned r = static_cast<unsigned>(_mm_movemask_pd(rect));
-            pass |= (c & (r | (leaf.general >> h))) << h;
-            _mm_store_pd(ts + h, t);
-            _mm_store_pd(us + h, u);
-            _mm_store_pd(vs + h, v);
-        }
-        pass &= leaf.lanes;
+        unsigned pass = ray_lanes<false>(leaf, ox, oy, oz, dx, dy, dz, best, ts, us, vs, nullptr);
         while (pass != 0) {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(pass));
             pass &= pass - 1;
@@ -482,6 +491,102 @@ std::optional<Hit> World::hit(V3 o, V3 d, double t_max) const noexcept {
         walk<true>(o, inv, best, visit);
     }
     if (!found) return std::nullopt;
+    return Hit{order_[best_pos], best};
+}
+
+std::optional<Hit> World::hit_facing(V3 o, V3 d, double t_max) const noexcept {
+    if (nodes_.empty()) return std::nullopt;
+    const V3 inv{1.0 / d.x, 1.0 / d.y, 1.0 / d.z};
+    constexpr double window = 1e-9;
+
+    // `best` is the nearest hit of either side as `hit` finds it; the walk goes on to best + window
+    // so that a front face just beyond it is seen too. Front faces met on the way are kept while
+    // they lie within the window of the best so far; the best only falls, so a kept one may drop
+    // out later, and the choice among them is made at the end. Should more front faces crowd into
+    // the window than are kept, a second walk over the final window settles it.
+    double best = std::numeric_limits<double>::infinity();
+    std::uint32_t best_pos = 0;
+    bool found = false;
+    double upper = t_max;
+    struct Front {
+        double t;
+        std::uint32_t pos;
+    };
+    constexpr std::size_t kKept = 8;
+    Front kept[kKept];
+    std::size_t n_kept = 0;
+    bool crowded = false;
+    const __m128d ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
+    const __m128d dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
+    const auto visit = [&](const Leaf& leaf) {
+        alignas(16) double ts[4], us[4], vs[4], nds[4];
+        unsigned pass = ray_lanes<true>(leaf, ox, oy, oz, dx, dy, dz, upper, ts, us, vs, nds);
+        while (pass != 0) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(pass));
+            pass &= pass - 1;
+            const double t = ts[k];
+            if (!(t < t_max && t <= best + window)) continue;
+            if ((leaf.general >> k & 1u) && !faces_[leaf.face[k]].contains(us[k], vs[k])) continue;
+            const std::uint32_t pos = leaf.pos[k];
+            if (t < best || (t == best && pos < best_pos)) {
+                best = t;
+                best_pos = pos;
+                found = true;
+                upper = std::min(t_max, best + window);
+            }
+            if (nds[k] < 0.0) {
+                if (n_kept == kKept) {
+                    std::size_t w = 0;
+                    for (std::size_t i = 0; i < n_kept; ++i)
+                        if (kept[i].t <= best + window) kept[w++] = kept[i];
+                    n_kept = w;
+                }
+                if (n_kept < kKept) kept[n_kept++] = {t, pos};
+                else crowded = true;
+            }
+        }
+        return false;
+    };
+    if (std::isinf(inv.x) || std::isinf(inv.y) || std::isinf(inv.z)) {
+        walk<false>(o, inv, upper, visit);
+    } else {
+        walk<true>(o, inv, upper, visit);
+    }
+    if (!found) return std::nullopt;
+    const double limit = best + window;
+    bool front = false;
+    double front_t = 0.0;
+    std::uint32_t front_pos = 0;
+    const auto take = [&](double t, std::uint32_t pos) {
+        if (t <= limit && (!front || pos < front_pos)) {
+            front = true;
+            front_t = t;
+            front_pos = pos;
+        }
+    };
+    if (!crowded) {
+        for (std::size_t i = 0; i < n_kept; ++i) take(kept[i].t, kept[i].pos);
+    } else {
+        double bound = std::min(t_max, limit);
+        const auto again = [&](const Leaf& leaf) {
+            alignas(16) double ts[4], us[4], vs[4], nds[4];
+            unsigned pass = ray_lanes<true>(leaf, ox, oy, oz, dx, dy, dz, bound, ts, us, vs, nds);
+            while (pass != 0) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(pass));
+                pass &= pass - 1;
+                if (!(nds[k] < 0.0 && ts[k] < t_max)) continue;
+                if ((leaf.general >> k & 1u) && !faces_[leaf.face[k]].contains(us[k], vs[k])) continue;
+                take(ts[k], leaf.pos[k]);
+            }
+            return false;
+        };
+        if (std::isinf(inv.x) || std::isinf(inv.y) || std::isinf(inv.z)) {
+            walk<false>(o, inv, bound, again);
+        } else {
+            walk<true>(o, inv, bound, again);
+        }
+    }
+    if (front) return Hit{order_[front_pos], front_t};
     return Hit{order_[best_pos], best};
 }
 

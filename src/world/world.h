@@ -33,6 +33,14 @@ public:
     /// order (`order`) is reported. Nothing when no face is hit.
     [[nodiscard]] std::optional<Hit> hit(V3 o, V3 d, double t_max) const noexcept;
 
+    /// The face a traced photon meets along o + t·d with 1e-9 < t < t_max: the nearest hit as
+    /// `hit` gives it, unless some face met from its front (n·d < 0) is hit within 1e-9 of that
+    /// t (for a unit d, 1e-9 m); then the earliest such front face in the leaf order, with its
+    /// own t. Where two faces coincide back to back (a wall of no thickness between two rooms),
+    /// a photon so meets the face turned towards it rather than the other's back. Nothing when
+    /// no face is hit.
+    [[nodiscard]] std::optional<Hit> hit_facing(V3 o, V3 d, double t_max) const noexcept;
+
     /// True when some face is crossed by the segment p–q (`Face::crossed_by`: both ends at least
     /// 1e-9 m off the face plane on opposite sides, through a point the face contains).
     [[nodiscard]] bool blocked(V3 p, V3 q) const noexcept;

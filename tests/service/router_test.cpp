@@ -55,8 +55,7 @@ TEST(Router, PostRoutesAllowOnlyPost) {
 
 TEST(Router, ComputingPlaceholderPathsAnswerLikeUnknownPaths) {
     const Router r = router(AppState::make_default());
-    for (const char* path : {"/v1/oreth/doc", "/v1/oreth/floor", "/v1/oreth/montecarlo",
-                             "/v1/oreth/doc/maps"}) {
+    for (const char* path : {"/v1/oreth/floor"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(r.match(http::verb::post, path).kind, Match::Kind::NotFound);
     }

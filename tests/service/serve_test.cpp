@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -33,8 +34,14 @@ using tcp = asio::ip::tcp;
 
 constexpr const char* health_body = R"({"service":"oreth","status":"ok","version":"0.1.0"})";
 
-/// The service's router plus test routes: one that reports the body size, one that throws and one
-/// that computes on the blocking pool.
+/// What the last "/until-cancelled" task saw: 0 running, 1 ran to its end, 2 cancelled; and when
+/// it stopped.
+std::atomic<int> watched_outcome{0};
+std::atomic<std::chrono::steady_clock::rep> watched_stop{0};
+
+/// The service's router plus test routes: one that reports the body size, one that throws, one
+/// that computes on the blocking pool, and one that works for as many milliseconds as its body
+/// says unless its request is cancelled.
 Router test_router() {
     Router r = router(AppState::make_default());
     r.post("/size", [](std::string_view body) { return text_response(200, std::to_string(body.size())); });
@@ -47,6 +54,21 @@ Router test_router() {
         auto out = co_await ctx.blocking.run(std::move(work));
         if (!out) co_return out.error().into_response();
         co_return text_response(200, std::to_string(out.value()));
+    });
+    r.post_computing("/until-cancelled", [](Context ctx, std::string body) -> asio::awaitable<Response> {
+        auto work = [ms = std::stoi(body), cancel = ctx.cancel] {
+            watched_outcome = 0;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < end && !cancel.requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            watched_stop = std::chrono::steady_clock::now().time_since_epoch().count();
+            watched_outcome = cancel.requested() ? 2 : 1;
+            cancel.check();
+            return std::string("done");
+        };
+        auto out = co_await ctx.blocking.run(std::move(work));
+        if (!out) co_return out.error().into_response();
+        co_return text_response(200, out.value());
     });
     r.post_computing("/slow", [](Context ctx, std::string) -> asio::awaitable<Response> {
         auto work = [] {
@@ -168,7 +190,7 @@ TEST_F(Served, AnswersUnknownPathsAndWrongMethodsWithEmptyBodies) {
     const Case cases[] = {
         {get("/health/"), 404, nullptr},
         {get("/v1/oreth/nothing"), 404, nullptr},
-        {post("/v1/oreth/doc", "{}"), 404, nullptr},
+        {post("/v1/oreth/unknown", "{}"), 404, nullptr},
         {post("/health", "x"), 405, "GET,HEAD"},
         {get("/size"), 405, "POST"},
         {get("/size", "PUT"), 405, "POST"},
@@ -285,6 +307,40 @@ TEST_F(Served, RunsComputingHandlersOnTheBlockingPool) {
     EXPECT_NE(res.body().find(R"(panicked with message \"bad \\\"x\\\"\")"), std::string::npos) << res.body();
     c.send(post("/compute", "ab"));
     EXPECT_EQ(c.receive().body(), "4");
+}
+
+TEST_F(Served, CancelsTheComputationOfAClientThatWentAway) {
+    {
+        Client c(server_.endpoint());
+        c.send(post("/until-cancelled", "10000"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }  // the client closes its socket
+    const auto closed = std::chrono::steady_clock::now();
+    while (watched_outcome == 0 && std::chrono::steady_clock::now() - closed < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(watched_outcome, 2);
+    const auto stopped = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(watched_stop.load()));
+    EXPECT_LT(stopped - closed, std::chrono::seconds(1));
+    // The server goes on serving.
+    Client next(server_.endpoint());
+    next.send(get("/health"));
+    EXPECT_EQ(next.receive().body(), health_body);
+}
+
+TEST_F(Served, LiveClientsOfAWatchedComputationSeeNoChange) {
+    // The next request arrives while the first computes: it is neither taken for a departure nor
+    // lost.
+    Client c(server_.endpoint());
+    c.send(post("/until-cancelled", "300") + get("/health"));
+    const auto first = c.receive();
+    EXPECT_EQ(first.result_int(), 200u);
+    EXPECT_EQ(first.body(), "done");
+    EXPECT_EQ(watched_outcome, 1);
+    EXPECT_EQ(c.receive().body(), health_body);
+    c.send(post("/until-cancelled", "20"));
+    EXPECT_EQ(c.receive().body(), "done");
+    c.send(post("/compute", "abc"));
+    EXPECT_EQ(c.receive().body(), "6");
 }
 
 TEST_F(Served, ClosesAfterAnsweringWhenTheClientAsksForIt) {
@@ -444,6 +500,8 @@ TEST(Blocking, DescribesFaultsLikeTheRuntime) {
     EXPECT_EQ(Blocking::panicked(3, "a\"b\\c\nd'\x01").message, R"(task 3 panicked with message "a\"b\\c\nd\'\u{1}")");
     EXPECT_EQ(Blocking::panicked(3, "x").code, "internal");
     EXPECT_EQ(Blocking::panicked(3, "x").status, 500);
+    EXPECT_EQ(Blocking::cancelled(9).message, "task 9 was cancelled");
+    EXPECT_EQ(Blocking::cancelled(9).status, 500);
 }
 
 }  // namespace

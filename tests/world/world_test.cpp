@@ -417,6 +417,105 @@ TEST(World, ManyCoincidentFacesKeepTheTieRule) {
     EXPECT_TRUE(w.blocked({0.5, 0.5, 0.75}, {0.5, 0.5, 2}));
 }
 
+// The photon tracer's rule by brute force: the nearest hit (leaf order among equal t), unless
+// front faces lie within 1e-9 of it; then the earliest of those in leaf order.
+std::optional<Hit> scan_facing(const World& w, V3 o, V3 d, double t_max) {
+    const auto nearest = scan_hit(w, o, d, t_max);
+    if (!nearest) return std::nullopt;
+    for (const std::uint32_t f : w.order()) {
+        const Face& face = w.faces()[f];
+        const double nd = dot(face.normal, d);
+        if (!(nd < 0.0) || std::fabs(nd) < 1e-15) continue;
+        const double t = dot(face.normal, face.origin - o) / nd;
+        if (!(1e-9 < t && t < t_max && t <= nearest->t + 1e-9)) continue;
+        const V3 rel = (o + d * t) - face.origin;
+        if (face.contains(dot(rel, face.u), dot(rel, face.v))) return Hit{f, t};
+    }
+    return nearest;
+}
+
+// Two rooms side by side sharing a wall of no thickness at x = 4: room A's wall face (normal −x)
+// and room B's (normal +x) lie in one plane.
+TEST(World, FacingHitTakesTheFrontOfCoincidentFaces) {
+    const Face a_side = rect_face(FaceKind::Wall, {4, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, 4, 3);
+    const Face b_side = rect_face(FaceKind::Wall, {4, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 4, 3);
+    for (const bool a_first : {true, false}) {
+        SCOPED_TRACE(a_first);
+        const World w(a_first ? std::vector<Face>{a_side, b_side} : std::vector<Face>{b_side, a_side});
+        const std::size_t a = a_first ? 0 : 1;
+        const std::size_t b = 1 - a;
+        // From room A towards B the face turned to A is met; from B the one turned to B.
+        const auto from_a = w.hit_facing({2, 1, 1}, {1, 0, 0}, kInf);
+        ASSERT_TRUE(from_a.has_value());
+        EXPECT_EQ(from_a->face, a);
+        EXPECT_EQ(from_a->t, 2.0);
+        const auto from_b = w.hit_facing({6, 1, 1}, {-1, 0, 0}, kInf);
+        ASSERT_TRUE(from_b.has_value());
+        EXPECT_EQ(from_b->face, b);
+        // The plain query keeps its leaf-order tie rule, whichever side that is.
+        EXPECT_EQ(w.hit({2, 1, 1}, {1, 0, 0}, kInf), scan_hit(w, {2, 1, 1}, {1, 0, 0}, kInf));
+    }
+}
+
+TEST(World, FacingHitWindowIsOneNanometre) {
+    struct Row {
+        double front_offset;  // where the front face lies beyond the back face, metres
+        bool front_wins;
+    };
+    for (const Row row : {Row{0.0, true}, Row{5e-10, true}, Row{0.9e-9, true}, Row{2e-9, false}, Row{1e-3, false},
+                          Row{-1e-3, true}}) {
+        SCOPED_TRACE(row.front_offset);
+        const Face back = rect_face(FaceKind::Floor, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 1, 1);
+        const Face front = rect_face(FaceKind::Floor, {0, 0, 1 - row.front_offset}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 1);
+        const World w({back, front});
+        const auto got = w.hit_facing({0.5, 0.5, 3}, {0, 0, -1}, kInf);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->face, row.front_wins ? 1u : 0u);
+        EXPECT_EQ(got->t, row.front_wins ? 2.0 + row.front_offset : 2.0);
+        // A bound that ends before the front face leaves the back face.
+        if (row.front_offset > 0.0) {
+            const auto short_ray = w.hit_facing({0.5, 0.5, 3}, {0, 0, -1}, 2.0 + row.front_offset);
+            ASSERT_TRUE(short_ray.has_value());
+            EXPECT_EQ(short_ray->face, 0u);
+        }
+    }
+    EXPECT_FALSE(World({floor_square(1.0)}).hit_facing({0.5, 0.5, 3}, {0, 0, 1}, kInf).has_value());
+}
+
+TEST(World, FacingHitMatchesBruteForce) {
+    // A furnished room (stacked and touching boxes give coincident faces back to back), and a
+    // crowd of coincident squares of both orientations, more than the query keeps in view.
+    std::vector<Face> crowd;
+    for (int i = 0; i < 30; ++i) {
+        const double z = 1.0 + (i % 3) * 4e-10;
+        crowd.push_back(rect_face(FaceKind::Floor, {0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, (i % 2) ? 1.0 : -1.0}, 1, 1));
+    }
+    crowd.push_back(floor_square(0.5));
+    const World crowded(std::move(crowd));
+    for (const V3 d : {V3{0, 0, -1}, V3{0.1, 0.05, -1}, V3{0, 0, 1}}) {
+        const V3 o = d.z < 0 ? V3{0.4, 0.4, 3} : V3{0.4, 0.4, 0.7};
+        EXPECT_EQ(crowded.hit_facing(o, d, kInf), scan_facing(crowded, o, d, kInf));
+    }
+
+    const World w(testing::furnished_room(160, 42));
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> ux(0, testing::kRoomX), uy(0, testing::kRoomY), uz(0, testing::kRoomZ);
+    std::normal_distribution<double> g;
+    std::size_t changed = 0;
+    for (int i = 0; i < 6000; ++i) {
+        V3 o{ux(rng), uy(rng), uz(rng)};
+        V3 d{g(rng), g(rng), g(rng)};
+        if (i % 3 == 0) d = {0, 0, d.z < 0 ? -1.0 : 1.0};  // meets stacked boxes' tops and bottoms
+        if (i % 5 == 0) o = {std::round(o.x * 10) / 10, std::round(o.y * 10) / 10, o.z};
+        const double t_max = (i % 4 == 0) ? 1.5 : kInf;
+        SCOPED_TRACE(i);
+        const auto got = w.hit_facing(o, d, t_max);
+        ASSERT_EQ(got, scan_facing(w, o, d, t_max));
+        changed += got && *got != *w.hit(o, d, t_max);
+    }
+    EXPECT_GT(changed, 0u);  // some rays do meet coincident faces
+}
+
 TEST(World, WorldOfEmptyFacesHitsNothing) {
     const World w({Face::make(FaceKind::Floor, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}, {})});
     EXPECT_FALSE(w.hit({0, 0, 1}, {0, 0, -1}, kInf).has_value());
