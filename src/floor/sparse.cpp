@@ -1,6 +1,7 @@
 #include "floor/sparse.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/parallel.h"
 
@@ -177,6 +178,40 @@ std::vector<double> Sparse::mat_vec(std::span<const double> x) const {
         });
     }
     return y;
+}
+
+Balanced balance(Sparse& matrix, std::span<const double> areas) {
+    constexpr std::size_t kMaxSteps = 300;
+    const std::size_t n = std::min(matrix.rows(), areas.size());
+    Balanced out;
+    std::vector<double> v(matrix.rows(), 1.0);
+    while (out.steps < kMaxSteps) {
+        const std::vector<double> w = matrix.mat_vec(v);
+        double d = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!(w[k] > 0.0)) continue;
+            const double r = areas[k] / (w[k] * v[k]);
+            v[k] = v[k] * std::pow(r, 0.75);
+            d = std::fmax(d, std::fabs(r - 1.0));
+        }
+        ++out.steps;
+        out.error = d;
+        if (d < 1e-9) {
+            out.converged = true;
+            break;
+        }
+    }
+    const std::size_t* starts = matrix.starts.data();
+    const std::uint32_t* columns = matrix.columns.data();
+    double* values = matrix.values.data();
+    base::parallel_slices(n, kRowGrain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) {
+            const double vk = v[k];
+            const double ak = areas[k];
+            for (std::size_t p = starts[k]; p < starts[k + 1]; ++p) values[p] = values[p] * vk * v[columns[p]] / ak;
+        }
+    });
+    return out;
 }
 
 }  // namespace oreth::floor::sparse

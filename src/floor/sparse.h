@@ -57,4 +57,19 @@ struct Sparse {
     [[nodiscard]] std::vector<double> mat_vec(std::span<const double> x) const;
 };
 
+/// How a balancing ended: the steps taken, the last step's largest |r − 1| and whether it fell
+/// below 1e-9.
+struct Balanced {
+    std::size_t steps = 0;
+    double error = 0.0;
+    bool converged = false;
+};
+
+/// Balances the symmetric exchanges G (m²) of `matrix` with the patch areas (m²): scale factors
+/// v from 1 are updated by v_k ← v_k·r_k^0.75, r_k = A_k / (Σ_j G_kj·v_j · v_k), for every row
+/// with a positive product, for at most 300 steps or until every |r_k − 1| < 1e-9; then every
+/// entry becomes the form factor G·v_k·v_j / A_k, so that rows with a positive sum add up to 1
+/// and A_k·F_kj = A_j·F_jk. Products run on the data-parallel pool, in fixed row order.
+Balanced balance(Sparse& matrix, std::span<const double> areas);
+
 }  // namespace oreth::floor::sparse

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "floor/cull.h"
+#include "floor/mesh.h"
+#include "floor/pairs.h"
+#include "floor/zones.h"
+#include "geom/poly2.h"
+
+namespace oreth::floor::facing {
+
+using geom::V3;
+
+/// How far below the 1e-9 m facing margin a whole face must stay to be passed over: the
+/// corners of a patch are computed from its face and may stray from the face's plane and hull
+/// by rounding, never by this much.
+inline constexpr double kFaceSlack = 1e-10;
+
+/// The largest signed distance of `points` from the plane through `origin` with unit normal `n`
+/// (−infinity for no points).
+[[nodiscard]] inline double highest(std::span<const V3> points, const V3& origin, const V3& n) noexcept {
+    double top = -1e300;
+    for (const V3& p : points) {
+        const double s = geom::dot(n, p - origin);
+        if (s > top) top = s;
+    }
+    return top;
+}
+
+/// A run of consecutive patches of one face (positions [begin, end) in the face's slot list) and
+/// a quadrilateral that holds them all: the (u, v) box of their cells on the face's plane.
+struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::vector<V3> quad;
+};
+
+/// The runs of up to `per` patches of every face of zone `zone` (same order as `faces`).
+[[nodiscard]] std::vector<std::vector<Run>> runs(const zones::Zone& zone, const radiosity::mesh::Mesh& mesh,
+                                                 const cull::ZoneFaces& faces, std::size_t per = 8);
+
+/// The patches `cull::reachable` yields for `source` over zone `zone` along `paths`, in its
+/// order, less those that `face_ok` (per face index) or `patch_ok` (per slot) rule out; both
+/// are asked before the mouths, which are the costly part. Whatever the two predicates rule out
+/// must be a patch its caller would drop anyway: the sequence is then exactly the caller's
+/// share of `cull::reachable`. Between the face and its patches, a run of patches (`runs` of
+/// the same zone) whose holding quadrilateral no path lets the source reach is passed over as a
+/// whole, as the face test passes over a whole face: what the mouths stop for a set of points
+/// they stop for every point the set spans.
+template <class FaceOk, class PatchOk, class Visit>
+void reachable_where(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t zone,
+                     const cull::ZoneFaces& faces, const std::vector<std::vector<Run>>& runs,
+                     std::span<const zones::Path> paths, std::span<const V3> source, FaceOk face_ok,
+                     PatchOk patch_ok, Visit visit) {
+    for (std::size_t f = 0; f < faces.patches.size(); ++f) {
+        const std::vector<cull::Slot>& list = faces.patches[f];
+        if (list.empty() || !face_ok(f)) continue;
+        if (!pairs::through(layout.mouths, paths, source, faces.outlines[f])) continue;
+        for (const Run& run : runs[f]) {
+            if (run.end - run.begin > 1 && !pairs::through(layout.mouths, paths, source, run.quad)) continue;
+            for (std::size_t k = run.begin; k < run.end; ++k) {
+                const cull::Slot& slot = list[k];
+                if (!patch_ok(slot)) continue;
+                if (pairs::through(layout.mouths, paths, source, mesh.zones[zone].mesh.patches[slot.local].polygon))
+                    visit(slot);
+            }
+        }
+    }
+}
+
+}  // namespace oreth::floor::facing
