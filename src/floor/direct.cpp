@@ -1,0 +1,150 @@
+#include "floor/direct.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/parallel.h"
+#include "floor/cull.h"
+#include "floor/geometry.h"
+#include "floor/pairs.h"
+#include "floor/spec.h"
+#include "radiosity/cache.h"
+#include "radiosity/direct.h"
+#include "radiosity/patch.h"
+
+namespace oreth::floor::direct {
+
+using geom::V3;
+using ::oreth::direct::Emitter;
+
+std::vector<V3> corners(const Emitter& emitter) {
+    const ::oreth::direct::Box b = emitter.bounds();
+    std::vector<V3> out;
+    out.reserve(8);
+    for (const double x : {b.min.x, b.max.x})
+        for (const double y : {b.min.y, b.max.y})
+            for (const double z : {b.min.z, b.max.z}) {
+                const V3 c{x, y, z};
+                if (!out.empty()) {
+                    const V3 d = c - out.back();
+                    if (geom::dot(d, d) == 0.0) continue;
+                }
+                out.push_back(c);
+            }
+    return out;
+}
+
+std::vector<std::uint64_t> light_key(const Reach& reach) {
+    std::vector<std::uint64_t> key{static_cast<std::uint64_t>(reach.home)};
+    const std::vector<std::uint64_t> words = radiosity::cache::memo_key(*reach.emitter);
+    key.insert(key.end(), words.begin(), words.end());
+    return key;
+}
+
+namespace {
+
+// Gauss sub-cells along one side of a patch at distance b: ceil(3 × side / b) within 1 … 8,
+// clamped before the conversion (a quotient that is not a number gives 1).
+std::size_t sub_cells(double side, double b) noexcept {
+    double q = std::ceil(3.0 * side / b);
+    if (!(q >= 1.0)) q = 1.0;
+    if (q > 8.0) q = 8.0;
+    return static_cast<std::size_t>(q);
+}
+
+struct Mean {
+    double value = 0.0;
+    bool mixed = false;
+};
+
+// The mean of the emitter's light over the points seen through the floor's world; 0 for no
+// points (there is nothing to average).
+Mean mean_over(const Emitter& e, const world::World& world, const std::vector<V3>& points, const V3& n) {
+    Mean m;
+    if (points.empty()) return m;
+    double sum = 0.0;
+    std::size_t lit = 0;
+    for (const V3& x : points) {
+        const double v = e.oreth(world, x, n);
+        if (v > 0.0) ++lit;
+        sum += v;
+    }
+    m.value = sum / static_cast<double>(points.size());
+    m.mixed = lit != 0 && lit != points.size();
+    return m;
+}
+
+// The mean direct light of `e` on a patch of another zone, whose face is `face`.
+double across(const Emitter& e, const world::World& world, const radiosity::patch::Patch& p, const room::Face& face,
+              std::vector<V3>& scratch) {
+    if (!e.in_front(p.centroid, p.normal)) return 0.0;
+    const double b = std::max(e.distance(p.centroid) - p.radius, 0.125 * p.size);
+    const std::size_t nu = sub_cells(p.u_max - p.u_min, b);
+    const std::size_t nv = sub_cells(p.v_max - p.v_min, b);
+    radiosity::patch::gauss_samples(p, nu, nv, face, scratch);
+    const Mean first = mean_over(e, world, scratch, p.normal);
+    if (!first.mixed || (nu == 8 && nv == 8)) return first.value;
+    radiosity::patch::gauss_samples(p, 8, 8, face, scratch);
+    return mean_over(e, world, scratch, p.normal).value;
+}
+
+constexpr std::size_t kGrain = 8;
+
+}  // namespace
+
+std::vector<double> patch_direct(const spec::FloorModel& model, const geometry::FloorGeometry& geometry,
+                                 const Reach& reach) {
+    const mesh::FloorMesh& fm = geometry.mesh;
+    const zones::Layout& layout = geometry.layout;
+    std::vector<double> out(fm.owner.size(), 0.0);
+    const Emitter& e = *reach.emitter;
+
+    const std::size_t h = reach.home;
+    const mesh::ZoneMesh& own = fm.zones[h];
+    const Emitter* one[1] = {&e};
+    const std::vector<std::vector<double>> v =
+        radiosity::direct::emitters_direct(own.mesh, one, model.spaces[h].room);
+    for (std::size_t k = 0; k < own.global.size() && k < v[0].size(); ++k)
+        if (own.global[k]) out[*own.global[k]] = v[0][k];
+
+    for (const Route& route : reach.routes) {
+        const std::size_t j = route.zone;
+        const cull::ZoneFaces faces = cull::zone_faces(layout.zones, fm.zones, j);
+        std::vector<cull::Slot> reached;
+        for (const cull::Slot& slot : cull::reachable(layout, fm.zones, j, faces, route.paths, reach.corners))
+            reached.push_back(slot);
+        const radiosity::mesh::Mesh& mesh = fm.zones[j].mesh;
+        const std::vector<room::Face>& zone_faces = layout.zones[j].faces;
+        base::parallel_slices(reached.size(), kGrain, [&](std::size_t b, std::size_t end) {
+            std::vector<V3> scratch;
+            for (std::size_t i = b; i < end; ++i) {
+                const radiosity::patch::Patch& p = mesh.patches[reached[i].local];
+                out[reached[i].global] = across(e, layout.world, p, zone_faces[p.face], scratch);
+            }
+        });
+    }
+    return out;
+}
+
+std::vector<double> at_points(const spec::FloorModel& model, const geometry::FloorGeometry& geometry,
+                              std::span<const points::FloorReceiver> receivers, const Reach& reach) {
+    const zones::Layout& layout = geometry.layout;
+    const Emitter& e = *reach.emitter;
+    const room::Room& home = model.spaces[reach.home].room;
+    std::vector<double> out(receivers.size(), 0.0);
+    base::parallel_for(receivers.size(), [&](std::size_t i) {
+        const points::FloorReceiver& r = receivers[i];
+        if (r.space == reach.home) {
+            out[i] = e.oreth(home, r.point, r.normal);
+            return;
+        }
+        const auto route = std::find_if(reach.routes.begin(), reach.routes.end(),
+                                        [&](const Route& x) { return x.zone == r.space; });
+        if (route == reach.routes.end()) return;
+        const V3 x[1] = {r.point};
+        if (pairs::through(layout.mouths, route->paths, reach.corners, x)) out[i] = e.oreth(layout.world, r.point, r.normal);
+    });
+    return out;
+}
+
+}  // namespace oreth::floor::direct
