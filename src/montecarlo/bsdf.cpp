@@ -24,12 +24,6 @@ double smith_lambda(double cos2, double a) noexcept {
 
 }  // namespace
 
-Tangents tangents(V3 n) noexcept {
-    const V3 h = std::abs(n.x) < 0.9 ? V3{1.0, 0.0, 0.0} : V3{0.0, 1.0, 0.0};
-    const V3 t = normalised(geom::cross(h, n));
-    return {t, geom::cross(n, t)};
-}
-
 double fresnel(double cos_i, double ior) noexcept {
     const double c = std::min(std::abs(cos_i), 1.0);
     const double g2 = c * c + ior * ior - 1.0;
@@ -54,14 +48,6 @@ double eval(V3 n, V3 wo, V3 wi, const std::optional<Coat>& coat, double rho) noe
     const double d = a / (kPi * q * q);
     const double g = 1.0 / (1.0 + smith_lambda(cos_i * cos_i, a) + smith_lambda(cos_o * cos_o, a));
     return d * g * f / (4.0 * cos_i * cos_o) + rho * (1.0 - f) / kPi;
-}
-
-V3 cosine(V3 n, Stream& stream) noexcept {
-    const Tangents tb = tangents(n);
-    const double r = std::sqrt(stream.uniform());
-    const double phi = 2.0 * kPi * stream.uniform();
-    const V3 d = tb.t * (r * std::cos(phi)) + tb.b * (r * std::sin(phi)) + n * std::sqrt(std::max(1.0 - r * r, 0.0));
-    return normalised(d);
 }
 
 std::optional<Scatter> scatter(V3 n, V3 wo, const std::optional<Coat>& coat, Stream& stream, double rho) noexcept {

@@ -5,6 +5,8 @@
 // unit vectors pointing away from the surface: wo towards where the photon came from, wi where
 // it goes next. Nothing here allocates or keeps state.
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "geom/poly2.h"
@@ -21,7 +23,13 @@ struct Tangents {
     V3 t;
     V3 b;
 };
-[[nodiscard]] Tangents tangents(V3 n) noexcept;
+[[nodiscard]] inline Tangents tangents(V3 n) noexcept {
+    // x × n = (0, −n.z, n.y) and y × n = (n.z, 0, −n.x), written out (up to the sign of zeros).
+    V3 t = std::abs(n.x) < 0.9 ? V3{0.0, -n.z, n.y} : V3{n.z, 0.0, -n.x};
+    const double l2 = geom::dot(t, t);
+    if (l2 > 0.0) t = t / std::sqrt(l2);
+    return {t, geom::cross(n, t)};
+}
 
 /// The unpolarised reflectance of a dielectric interface of index `ior` at incidence cosine c
 /// (|c| clamped to 1); 1 under total internal reflection.
@@ -34,7 +42,15 @@ struct Tangents {
 [[nodiscard]] double eval(V3 n, V3 wo, V3 wi, const std::optional<Coat>& coat, double rho) noexcept;
 
 /// A direction on the hemisphere around n with density cos θ/π; two draws.
-[[nodiscard]] V3 cosine(V3 n, Stream& stream) noexcept;
+[[nodiscard]] inline V3 cosine(V3 n, Stream& stream) noexcept {
+    constexpr double kTwoPi = 2.0 * 3.141592653589793;
+    const Tangents tb = tangents(n);
+    const double r = std::sqrt(stream.uniform());
+    const double phi = kTwoPi * stream.uniform();
+    const V3 d = tb.t * (r * std::cos(phi)) + tb.b * (r * std::sin(phi)) + n * std::sqrt(std::max(1.0 - r * r, 0.0));
+    const double l2 = geom::dot(d, d);
+    return l2 > 0.0 ? d / std::sqrt(l2) : d;
+}
 
 /// A scattered photon: its new direction and the factor its flux is multiplied by.
 struct Scatter {

@@ -1,7 +1,9 @@
 #include "montecarlo/scene.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "floor/zones.h"
 #include "results/compute.h"
 #include "space/model.h"
 
@@ -43,6 +45,22 @@ Scene Scene::of_space(const space::SpaceModel& model, const Coats& coats) {
     std::vector<double> albedo(faces.size());
     for (std::size_t i = 0; i < faces.size(); ++i)
         albedo[i] = results::compute::face_reflectance(model.reflectance, faces[i].kind, faces[i].index);
+    return Scene(std::move(faces), albedo, coats);
+}
+
+base::InputResult<Scene> Scene::of_floor(const floor::spec::FloorModel& model, const Coats& coats) {
+    auto layout = floor::zones::layout(model);
+    if (!layout.ok()) return base::Err{std::move(layout).error()};
+    std::vector<room::Face> faces;
+    std::vector<double> albedo;
+    for (floor::zones::Zone& zone : layout->zones) {
+        for (std::size_t f = 0; f < zone.faces.size(); ++f) {
+            const auto& skip = zone.portal_faces;
+            if (std::find(skip.begin(), skip.end(), f) != skip.end()) continue;
+            faces.push_back(std::move(zone.faces[f]));
+            albedo.push_back(f < zone.rho.size() ? zone.rho[f] : 0.0);
+        }
+    }
     return Scene(std::move(faces), albedo, coats);
 }
 

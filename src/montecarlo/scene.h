@@ -4,12 +4,16 @@
 #include <optional>
 #include <vector>
 
+#include "base/input_error.h"
 #include "montecarlo/answer.h"
 #include "room/face.h"
 #include "world/world.h"
 
 namespace oreth::space {
 struct SpaceModel;
+}
+namespace oreth::floor::spec {
+struct FloorModel;
 }
 
 namespace oreth::montecarlo {
@@ -46,6 +50,12 @@ public:
     /// reflectance its kind and index give (`results::compute::face_reflectance`, the rule the
     /// deterministic solve uses).
     [[nodiscard]] static Scene of_space(const space::SpaceModel& model, const Coats& coats);
+
+    /// The scene of a whole floor: the floor's layout (its failure returned unchanged), then for
+    /// every zone in layout order its faces in order with the zone's reflectances, leaving out
+    /// the openings portals pass through, so that photons cross from one space into the next
+    /// while openings to the outside still let them escape.
+    [[nodiscard]] static base::InputResult<Scene> of_floor(const floor::spec::FloorModel& model, const Coats& coats);
 
     /// The ray-casting world over the faces.
     [[nodiscard]] const world::World& world() const noexcept { return world_; }

@@ -35,7 +35,7 @@ std::vector<double> Counts::indirect_values() const {
     return out;
 }
 
-Counts& Counts::operator+=(const Counts& other) noexcept {
+Counts& Counts::operator+=(const Counts& other) {
     for (std::size_t c : other.touched_) {
         if (c >= cells_) continue;
         double* v = value(c);

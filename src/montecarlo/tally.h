@@ -28,9 +28,9 @@ public:
     ~Counts() = default;
 
     /// Adds flux w to the direct tally of `cell` (which must be below `cells()`).
-    void add_direct(std::size_t cell, double w) noexcept { value(cell)[0] += w; }
+    void add_direct(std::size_t cell, double w) { value(cell)[0] += w; }
     /// Adds flux w to the indirect tally of `cell` (which must be below `cells()`).
-    void add_indirect(std::size_t cell, double w) noexcept { value(cell)[1] += w; }
+    void add_indirect(std::size_t cell, double w) { value(cell)[1] += w; }
 
     double escaped = 0.0;  ///< flux that reached an opening face, lm
     double lost = 0.0;     ///< flux that hit nothing or met a face from its back, lm
@@ -52,16 +52,17 @@ public:
     /// gets exactly the sum a full per-cell list would (x + 0.0 is x for the non-negative
     /// tallies a run makes, and the first addition to a cell starts from 0.0). `other` must
     /// have the same cell count; cells past this one's count are ignored.
-    Counts& operator+=(const Counts& other) noexcept;
+    Counts& operator+=(const Counts& other);
     /// The same as `*this += other`.
-    void merge(const Counts& other) noexcept { *this += other; }
+    void merge(const Counts& other) { *this += other; }
 
     /// Back to all zero, keeping the storage.
     void clear() noexcept;
 
 private:
-    // The (direct, indirect) pair of a cell, made 0.0 on the first reach.
-    double* value(std::size_t cell) noexcept {
+    // The (direct, indirect) pair of a cell, made 0.0 on the first reach. The list of reached
+    // cells grows by doubling, so a job allocates only a handful of times.
+    double* value(std::size_t cell) {
         double* v = &pairs_[2 * cell];
         std::uint64_t& word = seen_[cell >> 6];
         const std::uint64_t bit = std::uint64_t{1} << (cell & 63);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "floor/spec.h"
 #include "space/model.h"
+#include "support/floor_rooms.h"
 #include "support/radiosity_rooms.h"
 #include "support/room_builders.h"
 #include "support/world_scene.h"
@@ -112,6 +115,62 @@ TEST(Scene, BuiltRoomKeepsFaceOrderAndOpensItsWindows) {
     auto hit = s.world().hit({2.0, 1.5, 1.4}, {1.0, 0.0, 0.0}, 100.0);
     ASSERT_TRUE(hit);
     EXPECT_TRUE(s.surface(hit->face).opening);
+}
+
+}  // namespace
+}  // namespace oreth::montecarlo
+
+namespace oreth::montecarlo {
+namespace {
+
+std::size_t count_kind(const std::vector<room::Face>& faces, room::FaceKind kind) {
+    return static_cast<std::size_t>(
+        std::count_if(faces.begin(), faces.end(), [kind](const room::Face& f) { return f.kind == kind; }));
+}
+
+TEST(Scene, FloorSceneDropsOnlyThePortalApertures) {
+    for (double bx : {4.0, 4.2}) {  // mouths in one plane, and a passage through a 0.2 m wall
+        SCOPED_TRACE(bx);
+        floor::spec::FloorModel f = test::door_floor(bx);
+        // A window of space A to the outside, in its wall 0.
+        f.spaces[0] = test::space_of(test::rect(0, 0, 4, 3), 3.0, {{1, 1.0, 1.9, 0.0, 2.1}, {0, 1.0, 2.0, 1.0, 2.0}});
+        const std::size_t room_faces = f.spaces[0].room.faces.size() + f.spaces[1].room.faces.size();
+        auto s = Scene::of_floor(f, Coats{std::nullopt, Coat{0.04, 1.5}, std::nullopt});
+        ASSERT_TRUE(s.ok()) << s.error().message;
+        const std::vector<room::Face>& faces = s->world().faces();
+        const std::size_t passage = bx > 4.0 ? 4 : 0;
+        EXPECT_EQ(faces.size(), room_faces - 2 + passage);
+        EXPECT_EQ(count_kind(faces, FaceKind::Aperture), 1u);
+        EXPECT_EQ(count_kind(faces, FaceKind::Portal), passage);
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(s->surface(i).opening, faces[i].kind == FaceKind::Aperture);
+            if (faces[i].kind == FaceKind::Wall || faces[i].kind == FaceKind::Portal) {
+                EXPECT_TRUE(s->surface(i).coat);
+            }
+        }
+        // Space B's walls reflect 0.6, A's 0.5: the albedo follows each zone.
+        auto hit_b = s->world().hit({4.5, 1.5, 1.0}, {1.0, 0.0, 0.0}, 100.0);
+        ASSERT_TRUE(hit_b);
+        EXPECT_EQ(s->surface(hit_b->face).albedo, 0.6);
+        // Through the door from A a photon reaches B's far wall.
+        auto through = s->world().hit({2.0, 1.45, 1.0}, {1.0, 0.0, 0.0}, 100.0);
+        ASSERT_TRUE(through);
+        EXPECT_NEAR(through->t, bx + 4.0 - 2.0, 1e-9);
+        // Out of the window of A: the aperture face, an opening.
+        auto out = s->world().hit({1.5, 1.5, 1.5}, {0.0, -1.0, 0.0}, 100.0);
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(s->surface(out->face).opening);
+    }
+}
+
+TEST(Scene, FloorLayoutFailureComesBackUnchanged) {
+    floor::spec::FloorModel f = test::door_floor();
+    f.portals[0].b.space = 7;
+    auto s = Scene::of_floor(f, Coats{});
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().field, "portals[0]");
+    EXPECT_EQ(s.error().kind, base::InputErrorKind::NotFound);
 }
 
 }  // namespace
