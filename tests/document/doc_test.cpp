@@ -122,6 +122,7 @@ TEST(ProjectDocument, VersionIsAWholeNumberOfSixtyFourBits) {
         {R"({"schema":"s","settings":[1,1],"fixtures":{},"floors":[]})", "invalid type: map, expected a sequence", 1, 42},
         {R"({"version":3})", "missing field `schema`", 1, 13},
         {R"(["s",0,[1,1],[],[],1])", "trailing characters", 1, 20},
+        {R"(["s",0,[1,1],[],[],])", "trailing comma", 1, 20},
     });
 }
 

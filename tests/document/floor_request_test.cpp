@@ -138,5 +138,35 @@ TEST(FloorOptionsDocOptions, CopiesSharedMembersAndNeverCarriesPointsMapsOrMonte
     EXPECT_EQ(FloorOptions{}.doc_options(), DocOptions{});
 }
 
+// Levels counted from the body: request 1, doc 2, floors 3, floor 4, spaces 5, space 6 (its
+// unknown key's arrays start at 7); fixtures 3, fixture 4, photometry 5, distribution 6.
+TEST(FloorRequestReader, HoldsTheNestingBudgetOf127LevelsFromTheBody) {
+    auto nested = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    auto in_space = [&](std::size_t n) {
+        return R"({"doc":{"schema":"s","settings":[1,1],"fixtures":[],"floors":[{"id":"g","spaces":[{"x":)" + nested(n) +
+               R"(,"id":"s","outline":[],"ceiling":[1],"reflectance":[1,1,1]}],"lights":[]}]},"floorId":"g"})";
+    };
+    auto in_distribution = [&](std::size_t n) {
+        return R"({"doc":{"schema":"s","settings":[1,1],"fixtures":[{"id":"f","family":"x","body":["b",null,null,null],)"
+               R"("photometry":[1,null,false,{"kind":"file","zz":)" +
+               nested(n) + R"(,"format":"ies","fileId":"f"}]}],"floors":[]},"floorId":"g"})";
+    };
+    struct Case {
+        const char* where;
+        std::string fits;  // 127 levels
+        std::string deep;  // 128 levels
+    };
+    for (const Case& c : {Case{"space key", in_space(121), in_space(122)},
+                          Case{"dropped distribution key", in_distribution(121), in_distribution(122)}}) {
+        SCOPED_TRACE(c.where);
+        EXPECT_TRUE(read_floor_request(c.fits).ok());
+        auto r = read_floor_request(c.deep);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().description, "recursion limit exceeded");
+        // Just after the 128th opening bracket.
+        EXPECT_EQ(r.error().column, c.deep.find(std::string(122, '[')) + 122);
+    }
+}
+
 }  // namespace
 }  // namespace oreth::document
