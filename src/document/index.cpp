@@ -48,43 +48,67 @@ bool Box::overlaps(const Box& o) const noexcept {
     return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
 }
 
+namespace {
+
+constexpr std::size_t kLeafSize = 8;
+
+Box join(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
 BoxGrid::BoxGrid(std::vector<Box> boxes, Lookup lookup)
     : boxes_(std::move(boxes)), plain_(lookup == Lookup::plain) {
     if (plain_) return;
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    for (const Box& b : boxes_) {
-        if (!b.finite()) continue;
-        x0 = std::min(x0, b.x0);
-        y0 = std::min(y0, b.y0);
-        x1 = std::max(x1, b.x1);
-        y1 = std::max(y1, b.y1);
-    }
-    if (!(x0 <= x1) || !(y0 <= y1)) {
-        for (std::size_t i = 0; i < boxes_.size(); ++i) everywhere_.push_back(i);
-        return;
-    }
-    const double side = std::ceil(std::sqrt(static_cast<double>(boxes_.size())));
-    n_ = static_cast<std::size_t>(std::clamp(side, 1.0, 1024.0));
-    x0_ = x0;
-    y0_ = y0;
-    w_ = std::max((x1 - x0) / static_cast<double>(n_), 1e-9);
-    h_ = std::max((y1 - y0) / static_cast<double>(n_), 1e-9);
-    cells_.resize(n_ * n_);
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    for (std::size_t i = 0; i < boxes_.size(); ++i) (boxes_[i].finite() ? order_ : everywhere_).push_back(i);
+    if (order_.empty()) return;
+    // Top down: each node's items split at the median centre along the longer side of their
+    // centres' box, so clustered boxes (the edges of two long sides) still split evenly.
+    struct Todo {
+        std::size_t node, begin, end;
+    };
+    nodes_.push_back({});
+    std::vector<Todo> todo{{0, 0, order_.size()}};
+    const auto centre = [&](std::size_t i, bool along_x) {
         const Box& b = boxes_[i];
-        if (!b.finite()) {
-            everywhere_.push_back(i);
+        return along_x ? 0.5 * b.x0 + 0.5 * b.x1 : 0.5 * b.y0 + 0.5 * b.y1;
+    };
+    while (!todo.empty()) {
+        const Todo t = todo.back();
+        todo.pop_back();
+        Box box = boxes_[order_[t.begin]];
+        double cx0 = centre(order_[t.begin], true), cx1 = cx0, cy0 = centre(order_[t.begin], false), cy1 = cy0;
+        for (std::size_t k = t.begin + 1; k < t.end; ++k) {
+            box = join(box, boxes_[order_[k]]);
+            cx0 = std::min(cx0, centre(order_[k], true));
+            cx1 = std::max(cx1, centre(order_[k], true));
+            cy0 = std::min(cy0, centre(order_[k], false));
+            cy1 = std::max(cy1, centre(order_[k], false));
+        }
+        nodes_[t.node].box = box;
+        if (t.end - t.begin <= kLeafSize) {
+            nodes_[t.node].leaf = true;
+            nodes_[t.node].first = t.begin;
+            nodes_[t.node].count = t.end - t.begin;
             continue;
         }
-        const std::size_t cx0 = cell_of(b.x0, x0_, w_, n_), cx1 = cell_of(b.x1, x0_, w_, n_);
-        const std::size_t cy0 = cell_of(b.y0, y0_, h_, n_), cy1 = cell_of(b.y1, y0_, h_, n_);
-        // A box over many cells is cheaper to test every time than to file everywhere.
-        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 64) {
-            everywhere_.push_back(i);
-            continue;
-        }
-        for (std::size_t cy = cy0; cy <= cy1; ++cy)
-            for (std::size_t cx = cx0; cx <= cx1; ++cx) cells_[cy * n_ + cx].push_back(i);
+        const bool along_x = cx1 - cx0 >= cy1 - cy0;
+        const std::size_t mid = t.begin + (t.end - t.begin) / 2;
+        std::nth_element(order_.begin() + static_cast<std::ptrdiff_t>(t.begin),
+                         order_.begin() + static_cast<std::ptrdiff_t>(mid),
+                         order_.begin() + static_cast<std::ptrdiff_t>(t.end), [&](std::size_t a, std::size_t b) {
+                             const double ca = centre(a, along_x), cb = centre(b, along_x);
+                             return ca < cb || (ca == cb && a < b);
+                         });
+        const std::size_t left = nodes_.size();
+        nodes_.push_back({});
+        nodes_.push_back({});
+        nodes_[t.node].leaf = false;
+        nodes_[t.node].first = left;
+        nodes_[t.node].count = 2;
+        todo.push_back({left, t.begin, mid});
+        todo.push_back({left + 1, mid, t.end});
     }
 }
 
@@ -94,18 +118,24 @@ void BoxGrid::find(const Box& query, std::vector<std::size_t>& out) const {
         for (std::size_t i = 0; i < boxes_.size(); ++i) out.push_back(i);
         return;
     }
-    for (std::size_t i : everywhere_)
-        if (boxes_[i].overlaps(query)) out.push_back(i);
-    if (n_ > 0) {
-        const std::size_t cx0 = cell_of(query.x0, x0_, w_, n_), cx1 = cell_of(query.x1, x0_, w_, n_);
-        const std::size_t cy0 = cell_of(query.y0, y0_, h_, n_), cy1 = cell_of(query.y1, y0_, h_, n_);
-        for (std::size_t cy = cy0; cy <= cy1; ++cy)
-            for (std::size_t cx = cx0; cx <= cx1; ++cx)
-                for (std::size_t i : cells_[cy * n_ + cx])
-                    if (boxes_[i].overlaps(query)) out.push_back(i);
+    out = everywhere_;
+    if (!nodes_.empty()) {
+        std::vector<std::size_t> stack{0};
+        while (!stack.empty()) {
+            const Node& node = nodes_[stack.back()];
+            stack.pop_back();
+            if (!node.box.overlaps(query)) continue;
+            for (std::size_t k = 0; k < node.count; ++k) {
+                if (!node.leaf) {
+                    stack.push_back(node.first + k);
+                    continue;
+                }
+                const std::size_t item = order_[node.first + k];
+                if (boxes_[item].overlaps(query)) out.push_back(item);
+            }
+        }
     }
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 OutlineIndex::OutlineIndex(const geom::Outline& outline, Lookup lookup) : outline_(&outline) {

@@ -32,7 +32,8 @@ struct Box {
     [[nodiscard]] bool overlaps(const Box& other) const noexcept;
 };
 
-/// Boxes of items by a uniform grid: the items whose box may overlap a query box.
+/// Boxes of items in a box tree split at medians: the items whose box overlaps a query box, in
+/// about log n plus the answer, however the boxes cluster.
 class BoxGrid {
 public:
     /// Indexes `boxes`; item i is boxes[i]. A plain grid finds every item.
@@ -43,12 +44,18 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return boxes_.size(); }
 
 private:
+    struct Node {
+        Box box;
+        std::size_t first = 0;  ///< first child node, or first entry of `order_` for a leaf
+        std::size_t count = 0;
+        bool leaf = true;
+    };
+
     std::vector<Box> boxes_;
-    std::vector<std::size_t> everywhere_;  ///< items not finite or too large for the cells
-    std::vector<std::vector<std::size_t>> cells_;
-    std::size_t n_ = 0;
+    std::vector<std::size_t> everywhere_;  ///< items whose box is not finite
+    std::vector<std::size_t> order_;       ///< the finite items, leaf after leaf
+    std::vector<Node> nodes_;              ///< the root first
     bool plain_ = false;
-    double x0_ = 0.0, y0_ = 0.0, w_ = 1.0, h_ = 1.0;
 };
 
 /// The point-in-outline tests of `geom::Outline::holds` and `geom::inside_even_odd` over the

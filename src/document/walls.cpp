@@ -60,23 +60,27 @@ std::optional<Fit> along(P2 m, P2 n, P2 d, const DocWall& wall) {
 
 Box along_reach(const DocWall& wall) {
     // An answering wall's nearest point Q lies within |t|/2 + 25 across and 25 along the edge
-    // of the midpoint, so within |t|/2 + 50 of it; Q lies on the chord, or on the arc's circle.
+    // of the midpoint, so within |t|/2 + 50 of it. Q lies on the chord of a straight wall; on a
+    // curved wall on the arc or at a chord end: within the chord's box grown by the sagitta for
+    // an arc no larger than a half circle, within the circle's box otherwise.
     const P2 a = pt(wall.a), b = pt(wall.b);
     const double L = geom::len(b - a);
     const double reach = std::fabs(wall.thickness_mm) / 2.0 + 50.0 + slack({a.x, a.y, b.x, b.y, wall.thickness_mm});
-    Box box = segment_box(a, b, reach);
     const double s = wall.arc ? wall.arc->sagitta_mm : 0.0;
-    if (std::fabs(s) > 1e-9 && std::isfinite(s) && L > 1e-9 && std::isfinite(L)) {
-        const P2 u = (b - a) / L;
-        const double sigma = s > 0.0 ? 1.0 : -1.0;
-        const double r = (L * L / 4.0 + s * s) / (2.0 * std::fabs(s));
-        const P2 o = (a + b) / 2.0 + P2{-u.y, u.x} * (s - sigma * r);
-        const double grow = r * (1.0 + 1e-9) + reach;
-        box.x0 = std::min(box.x0, o.x - grow);
-        box.y0 = std::min(box.y0, o.y - grow);
-        box.x1 = std::max(box.x1, o.x + grow);
-        box.y1 = std::max(box.y1, o.y + grow);
-    }
+    if (!(std::fabs(s) > 1e-9 && std::isfinite(s) && L > 1e-9 && std::isfinite(L))) return segment_box(a, b, reach);
+    const double r = (L * L / 4.0 + s * s) / (2.0 * std::fabs(s));
+    // The nearest circle point is found through the far centre of a flat arc: allow for its rounding.
+    const double rounding = 1e-12 * r;
+    if (std::fabs(s) <= L / 2.0) return segment_box(a, b, reach + std::fabs(s) + rounding);
+    const P2 u = (b - a) / L;
+    const double sigma = s > 0.0 ? 1.0 : -1.0;
+    const P2 o = (a + b) / 2.0 + P2{-u.y, u.x} * (s - sigma * r);
+    Box box = segment_box(a, b, reach);
+    const double grow = r * (1.0 + 1e-9) + reach + rounding;
+    box.x0 = std::min(box.x0, o.x - grow);
+    box.y0 = std::min(box.y0, o.y - grow);
+    box.x1 = std::max(box.x1, o.x + grow);
+    box.y1 = std::max(box.y1, o.y + grow);
     return box;
 }
 

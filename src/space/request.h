@@ -88,7 +88,8 @@ struct SpaceRequest {
     /// Reads one request value (object with strict keys, or array in key order) and leaves the
     /// reader just after it. Only the shape is checked: values are judged at validation.
     [[nodiscard]] static json::Result<SpaceRequest> deserialize(json::In& in);
-    /// An independent deep copy: every list, text and nested record in new storage.
+    /// An independent deep copy: every list, text and nested record in new storage, except the
+    /// photometric file texts, which never change and are shared by every copy.
     [[nodiscard]] SpaceRequest clone() const { return *this; }
 
     friend bool operator==(const SpaceRequest&, const SpaceRequest&) = default;

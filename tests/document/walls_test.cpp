@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "document/doc_builders.h"
 
 namespace oreth::document {
@@ -130,6 +133,54 @@ TEST(AdapterPerWall, TheFirstNamedWallInPlanOrderWins) {
     auto a = run(r);
     ASSERT_TRUE(a.ok());
     EXPECT_EQ(a->request.reflectance.per_wall, (std::vector<std::optional<double>>{0.4, 0.5, std::nullopt, std::nullopt}));
+}
+
+}  // namespace
+}  // namespace oreth::document
+
+namespace oreth::document {
+namespace {
+
+TEST(WallsAlong, EveryFitLiesWithinTheWallsReach) {
+    // Edges built to face random straight and curved walls (flat, half-circle and larger arcs,
+    // either side), jittered so that some fit and some do not: every fit lies within the reach
+    // box the look-up files the wall under.
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int fits = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const double L = 100 + 5000 * unit(rng);
+        const double ang = 6.283 * unit(rng);
+        const geom::P2 a{20000 * unit(rng), 20000 * unit(rng)};
+        const geom::P2 u{std::cos(ang), std::sin(ang)};
+        const geom::P2 b = a + u * L;
+        DocWall w = test::wall("w", test::mm(a.x, a.y), test::mm(b.x, b.y), 50 + 300 * unit(rng));
+        const double pick = unit(rng);
+        const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
+        if (pick > 0.2) w.arc = DocArc{sign * (pick < 0.4 ? 1e-6 + 1e-3 * unit(rng) : L * (pick < 0.8 ? unit(rng) * 0.5 : 0.5 + 2 * unit(rng)))};
+        // A point of the wall's line or circle, the edge half a thickness inside it.
+        geom::P2 q, t;
+        if (w.arc) {
+            const double s = w.arc->sagitta_mm, r = (L * L / 4 + s * s) / (2 * std::fabs(s));
+            const geom::P2 o = (a + b) / 2.0 + geom::P2{-u.y, u.x} * (s - (s > 0 ? 1.0 : -1.0) * r);
+            const double phi = 6.283 * unit(rng);
+            q = o + geom::P2{std::cos(phi), std::sin(phi)} * r;
+            t = {-std::sin(phi), std::cos(phi)};
+        } else {
+            q = a + u * (L * (1.2 * unit(rng) - 0.1));
+            t = u;
+        }
+        const geom::P2 n{t.y, -t.x};
+        const geom::P2 m = q - n * (w.thickness_mm / 2 + 40 * (unit(rng) - 0.5)) + t * (60 * (unit(rng) - 0.5));
+        for (const geom::P2& nn : {n, -n}) {
+            const geom::P2 d{-nn.y * 1.0, nn.x * 1.0};
+            if (!walls::along(m, nn, d, w)) continue;
+            ++fits;
+            const geom::P2 at[1] = {m};
+            ASSERT_TRUE(Box::around(at, 0.0).overlaps(walls::along_reach(w))) << k;
+        }
+    }
+    EXPECT_GT(fits, 3000);
 }
 
 }  // namespace
