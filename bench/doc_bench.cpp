@@ -79,6 +79,29 @@ void BM_ReadAndAdapt(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndAdapt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// The two parts apart: reading the body, and adapting the read request.
+void BM_Read(benchmark::State& state) {
+    const std::string text = floor_request(base_rooms * static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto request = oreth::document::read_doc_request(text);
+        benchmark::DoNotOptimize(request);
+    }
+}
+BENCHMARK(BM_Read)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_Adapt(benchmark::State& state) {
+    const auto request = oreth::document::read_doc_request(floor_request(base_rooms * static_cast<std::size_t>(state.range(0))));
+    if (!request.ok()) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    for (auto _ : state) {
+        auto adapted = oreth::document::to_space_request(*request);
+        benchmark::DoNotOptimize(adapted);
+    }
+}
+BENCHMARK(BM_Adapt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Load check of the document route against the space route with wrk, on one process: after one
 # warming request each, 16 connections post the reference office (examples/office.json) to the
-# space route for 20 s, then the same office as a project document (examples/office-doc.json) to
-# the document route for 20 s. Prints each run's requests per second, median and 99th-percentile
+# space route for 10 s, the same office as a project document (examples/office-doc.json) to the
+# document route for 20 s, then the space route again for 10 s. Prints each run's requests per second, median and 99th-percentile
 # latency, the service's resident memory after the first second and at the end of the document
 # run, and the document route's ratios (throughput at least 0.9x, p99 within 1.2x).
 # Usage: bench/doc_load.sh path/to/oreth-service
@@ -30,7 +30,7 @@ curl -s -o /dev/null -X POST --data-binary "@$examples/office.json" "http://127.
 curl -s -o /dev/null -X POST --data-binary "@$examples/office-doc.json" "http://127.0.0.1:$port/v1/oreth/doc"
 
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
-# Latency of a wrk percentile line ("50.000%  1.23ms") in milliseconds.
+# Latency of a wrk percentile line ("    50%   1.23ms") in milliseconds.
 percentile_ms() {
   awk -v p="$2" '$1 == p {
       v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
@@ -39,13 +39,20 @@ percentile_ms() {
 }
 rps() { awk '/^Requests\/sec:/ { print $2 }' "$1"; }
 
-space_out=$(mktemp)
+space_a=$(mktemp)
+space_b=$(mktemp)
 doc_out=$(mktemp)
-trap 'kill "$pid" 2>/dev/null || true; rm -f "$space_out" "$doc_out"' EXIT
+trap 'kill "$pid" 2>/dev/null || true; rm -f "$space_a" "$space_b" "$doc_out"' EXIT
 
-echo "== POST /v1/oreth/space (examples/office.json), 16 connections, 20 s"
-ORETH_BODY="$examples/office.json" \
-  wrk -t 4 -c 16 -d 20s --latency -s "$here/post_body.lua" "http://127.0.0.1:$port/v1/oreth/space" | tee "$space_out"
+# The space route runs for 10 s before and 10 s after the document route's 20 s, so that a load
+# that drifts on a shared machine weighs on both routes alike.
+space_run() {
+  ORETH_BODY="$examples/office.json" \
+    wrk -t 4 -c 16 -d 10s --latency -s "$here/post_body.lua" "http://127.0.0.1:$port/v1/oreth/space" > "$1"
+}
+echo "== POST /v1/oreth/space (examples/office.json), 16 connections, 10 s before and 10 s after"
+space_run "$space_a"
+cat "$space_a"
 
 echo "== POST /v1/oreth/doc (examples/office-doc.json), 16 connections, 20 s"
 ORETH_BODY="$examples/office-doc.json" \
@@ -57,11 +64,17 @@ wait "$wrk_pid"
 last=$(rss_mib)
 cat "$doc_out"
 
-echo "space: $(rps "$space_out") req/s, p50 $(percentile_ms "$space_out" 50.000%) ms, p99 $(percentile_ms "$space_out" 99.000%) ms"
-echo "doc:   $(rps "$doc_out") req/s, p50 $(percentile_ms "$doc_out" 50.000%) ms, p99 $(percentile_ms "$doc_out" 99.000%) ms"
-awk -v a="$(rps "$doc_out")" -v b="$(rps "$space_out")" \
-  'BEGIN { r = a / b; printf "doc / space throughput: %.3f (%s)\n", r, r >= 0.9 ? "ok" : "BELOW 0.9" }'
-awk -v a="$(percentile_ms "$doc_out" 99.000%)" -v b="$(percentile_ms "$space_out" 99.000%)" \
-  'BEGIN { r = a / b; printf "doc / space p99: %.3f (%s)\n", r, r <= 1.2 ? "ok" : "ABOVE 1.2" }'
+space_run "$space_b"
+cat "$space_b"
+
+space_rps=$(awk -v a="$(rps "$space_a")" -v b="$(rps "$space_b")" 'BEGIN { printf "%.2f", (a + b) / 2 }')
+space_p50=$(awk -v a="$(percentile_ms "$space_a" 50%)" -v b="$(percentile_ms "$space_b" 50%)" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+space_p99=$(awk -v a="$(percentile_ms "$space_a" 99%)" -v b="$(percentile_ms "$space_b" 99%)" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+echo "space: $space_rps req/s, p50 $space_p50 ms, p99 $space_p99 ms (mean of the two runs)"
+echo "doc:   $(rps "$doc_out") req/s, p50 $(percentile_ms "$doc_out" 50%) ms, p99 $(percentile_ms "$doc_out" 99%) ms"
+awk -v a="$(rps "$doc_out")" -v b="$space_rps" \
+  'BEGIN { r = a / b; printf "doc / space throughput: %.3f (%s)\n", r, (r >= 0.9) ? "ok" : "BELOW 0.9" }'
+awk -v a="$(percentile_ms "$doc_out" 99%)" -v b="$space_p99" \
+  'BEGIN { r = a / b; printf "doc / space p99: %.3f (%s)\n", r, (r <= 1.2) ? "ok" : "ABOVE 1.2" }'
 echo "RSS after the first second of the document run: $first MiB; at the end: $last MiB"
 awk -v a="$first" -v b="$last" 'BEGIN { d = (b - a) / a * 100; printf "RSS change: %+.1f %% (%s)\n", d, (d <= 10 && d >= -10) ? "flat" : "NOT flat" }'

@@ -11,10 +11,10 @@
 
 #include "base/cancel.h"
 #include "base/result.h"
-#include "json/writer.h"
 #include "document/adapted.h"
 #include "document/adapter.h"
 #include "document/request.h"
+#include "json/writer.h"
 #include "montecarlo/answer.h"
 #include "radiosity/cache.h"
 #include "results/compute.h"

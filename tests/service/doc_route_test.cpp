@@ -342,6 +342,12 @@ TEST_F(DocRoutes, AnswerTheEdgeCasesInTheirOrder) {
         EXPECT_EQ(member(r.body(), "spaceId"), R"("A")");
         EXPECT_EQ(member(r.body(), "lightIds"), R"(["a"])");
     }
+    // 5 mm passes the range check and meets this room's texel cap instead, at the same field.
+    const auto five_mm = post("/v1/oreth/doc/maps", texel_doc("5", false).text());
+    EXPECT_EQ(five_mm.result_int(), 422u);
+    EXPECT_NE(five_mm.body().find(R"("field":"options.maps.texelMm","line":null,"message":"5 mm gives )"),
+              std::string::npos)
+        << five_mm.body();
     // The error bodies whose messages belong to the validation.
     const auto both = post("/v1/oreth/doc", both_bad.text());
     EXPECT_NE(both.body().find(R"("field":"options.borderMm")"), std::string::npos) << both.body();
