@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -154,11 +155,82 @@ void BM_Solve(benchmark::State& state) {
     state.counters["iterations"] = static_cast<double>(iterations);
 }
 
+// The streaming read and the product back to back in every round, so that both see the same
+// load on a shared machine: the counters give the smallest time of each and their ratio.
+void stream_read(const Sparse& m, std::vector<std::uint64_t>& out) {
+    base::parallel_slices(m.rows(), 32, [&](std::size_t b, std::size_t e) {
+        const std::uint32_t* c = m.columns.data();
+        const std::uint64_t* v = reinterpret_cast<const std::uint64_t*>(m.values.data());
+        for (std::size_t r = b; r < e; ++r) {
+            std::uint64_t acc = m.starts[r];
+            for (std::size_t q = m.starts[r]; q < m.starts[r + 1]; ++q) acc ^= v[q] + c[q];
+            out[r] = acc;
+        }
+    });
+}
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+void BM_SweepRatio(benchmark::State& state) {
+    const std::size_t k = static_cast<std::size_t>(state.range(0));
+    const Sparse& m = matrix(k);
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(1)));
+    const std::vector<double> x = vector_of(m.rows());
+    std::vector<std::uint64_t> out(m.rows());
+    double best_read = 1e300, best_product = 1e300;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        stream_read(m, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<double> y = m.mat_vec(x);
+        benchmark::DoNotOptimize(y.data());
+        const auto t2 = std::chrono::steady_clock::now();
+        best_read = std::min(best_read, seconds(t0, t1));
+        best_product = std::min(best_product, seconds(t1, t2));
+    }
+    state.counters["read_ms"] = best_read * 1e3;
+    state.counters["product_ms"] = best_product * 1e3;
+    state.counters["ratio"] = best_product / best_read;
+}
+
+// A whole solve between gathers: its time against (iterations + 1) times the gathers' mean.
+void BM_SolveRatio(benchmark::State& state) {
+    const std::size_t k = static_cast<std::size_t>(state.range(0));
+    const Sparse& m = matrix(k);
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(1)));
+    const std::vector<double> e = vector_of(m.rows());
+    const std::vector<double> rho(m.rows(), 0.8);
+    double best = 1e300;
+    std::size_t iterations = 0;
+    for (auto _ : state) {
+        constexpr int kGathers = 10;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int g = 0; g < kGathers / 2; ++g) benchmark::DoNotOptimize(floor::solve::gather(m, rho, e, e).data());
+        const auto t1 = std::chrono::steady_clock::now();
+        const radiosity::solve::Solution s = floor::solve::solve(m, rho, e, 500, 1e-6);
+        benchmark::DoNotOptimize(s.values.data());
+        const auto t2 = std::chrono::steady_clock::now();
+        for (int g = 0; g < kGathers / 2; ++g) benchmark::DoNotOptimize(floor::solve::gather(m, rho, e, e).data());
+        const auto t3 = std::chrono::steady_clock::now();
+        iterations = s.iterations;
+        const double gather = (seconds(t0, t1) + seconds(t2, t3)) / kGathers;
+        best = std::min(best, seconds(t1, t2) / (static_cast<double>(iterations + 1) * gather));
+    }
+    state.counters["iterations"] = static_cast<double>(iterations);
+    state.counters["ratio"] = best;
+}
+
 #define FLOOR_ARGS ->Args({2, 1})->Args({2, 8})->Args({8, 1})->Args({8, 8})->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_StreamRead) FLOOR_ARGS;
 BENCHMARK(BM_MatVec) FLOOR_ARGS;
 BENCHMARK(BM_Gather) FLOOR_ARGS;
 BENCHMARK(BM_Solve) FLOOR_ARGS->Iterations(2);
+BENCHMARK(BM_SweepRatio) FLOOR_ARGS->Iterations(20);
+BENCHMARK(BM_SolveRatio) FLOOR_ARGS->Iterations(3);
 
 // The room of the single-space solve benchmark: its dense form factors and their nonzeros.
 struct Room {

@@ -49,8 +49,12 @@ inline double dot_checked(const std::uint32_t* c, const double* v, std::size_t n
 
 // Rows [b, e): kLanes rows at a time side by side over their common length, each still one
 // running sum in column order, so that the additions of one row need not wait on each other;
-// then each row's rest alone.
+// then each row's rest alone. Two entries of a row are read per step, their columns as one
+// word and their values as one pair, which saves loads; the products are the same and are
+// added one after the other.
 constexpr std::size_t kLanes = 8;
+
+using Pair = double __attribute__((vector_size(16)));
 
 void dot_rows(const Sparse& m, const double* x, std::size_t b, std::size_t e, double* out) noexcept {
     const std::size_t* st = m.starts.data();
@@ -60,27 +64,31 @@ void dot_rows(const Sparse& m, const double* x, std::size_t b, std::size_t e, do
     for (; r + kLanes <= e; r += kLanes) {
         std::size_t common = st[r + 1] - st[r];
         for (std::size_t l = 1; l < kLanes; ++l) common = std::min(common, st[r + l + 1] - st[r + l]);
-        const std::uint32_t *c0 = c + st[r], *c1 = c + st[r + 1], *c2 = c + st[r + 2], *c3 = c + st[r + 3];
-        const std::uint32_t *c4 = c + st[r + 4], *c5 = c + st[r + 5], *c6 = c + st[r + 6], *c7 = c + st[r + 7];
-        const double *v0 = v + st[r], *v1 = v + st[r + 1], *v2 = v + st[r + 2], *v3 = v + st[r + 3];
-        const double *v4 = v + st[r + 4], *v5 = v + st[r + 5], *v6 = v + st[r + 6], *v7 = v + st[r + 7];
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
-        for (std::size_t k = 0; k < common; ++k) {
-            a0 += v0[k] * x[c0[k]];
-            a1 += v1[k] * x[c1[k]];
-            a2 += v2[k] * x[c2[k]];
-            a3 += v3[k] * x[c3[k]];
-            a4 += v4[k] * x[c4[k]];
-            a5 += v5[k] * x[c5[k]];
-            a6 += v6[k] * x[c6[k]];
-            a7 += v7[k] * x[c7[k]];
-        }
-        double acc[kLanes] = {a0, a1, a2, a3, a4, a5, a6, a7};
+        std::size_t o[kLanes];
+        double a[kLanes];
         for (std::size_t l = 0; l < kLanes; ++l) {
-            const std::size_t s0 = st[r + l] + common;
-            const std::size_t s1 = st[r + l + 1];
-            double s = acc[l];
-            for (std::size_t q = s0; q < s1; ++q) s += v[q] * x[c[q]];
+            o[l] = st[r + l];
+            a[l] = 0.0;
+        }
+        const std::size_t even = common & ~std::size_t{1};
+        for (std::size_t k = 0; k < even; k += 2) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                std::uint64_t cc;
+                __builtin_memcpy(&cc, c + o[l] + k, sizeof cc);
+                Pair vv;
+                __builtin_memcpy(&vv, v + o[l] + k, sizeof vv);
+                constexpr bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+                const std::uint32_t first = static_cast<std::uint32_t>(little ? cc : cc >> 32);
+                const std::uint32_t second = static_cast<std::uint32_t>(little ? cc >> 32 : cc);
+                const Pair xx = {x[first], x[second]};
+                const Pair p = vv * xx;
+                a[l] += p[0];
+                a[l] += p[1];
+            }
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            double s = a[l];
+            for (std::size_t q = o[l] + even; q < st[r + l + 1]; ++q) s += v[q] * x[c[q]];
             out[r + l] = s;
         }
     }

@@ -75,13 +75,15 @@ struct Layout {
 /// when a walk from some zone would take more than 65 536 partial paths.
 [[nodiscard]] base::InputResult<Layout> layout(const spec::FloorModel& model);
 
-/// The joins of each zone, in ascending join order, as (neighbour, mouth) pairs; a join
-/// touching a zone at both ends is left out. Zones `zones` and above that joins name are
-/// included: the list is as long as the largest zone named plus one, at least `zones`.
+/// One join seen from one of its zones: the zone at its other end and its mouth.
 struct Adjacent {
     std::size_t zone = 0;
     std::size_t mouth = 0;
 };
+
+/// The joins of each zone as `Adjacent` entries, in ascending join order; a join with the same
+/// zone at both ends is left out. The list has one entry per zone up to the largest named by the
+/// joins, and at least `zones` entries.
 [[nodiscard]] std::vector<std::vector<Adjacent>> adjacency(std::span<const Join> joins, std::size_t zones);
 
 /// The recursive step of `paths`: from zone `at` (already in `visited`, `path` the mouths so
