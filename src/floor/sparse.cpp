@@ -1,7 +1,9 @@
 #include "floor/sparse.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/parallel.h"
 

@@ -358,6 +358,11 @@ TEST(ComputeFloor, ResultsDoNotDependOnThePoolAndScaleExactlyWithTheLumens) {
     }
     EXPECT_EQ(warm->energy.absorbed_lm, 2.0 * once->energy.absorbed_lm);
     EXPECT_EQ(warm->energy.emitted_lm, 2.0 * once->energy.emitted_lm);
+    // Both runs used one memo entry per light and kind.
+    auto again = solve_floor(twice, cache);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->geometry->patch_memo.size(), 2u);
+    EXPECT_EQ(again->geometry->point_memo.size(), 2u);
 }
 
 TEST(ComputeFloor, InterreflectionsOffLeaveOnlyDirectLightThroughTheDoor) {
