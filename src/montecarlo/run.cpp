@@ -28,28 +28,45 @@ Plan plan(std::uint64_t photons, std::uint64_t batches, double total_lm) noexcep
     return p;
 }
 
-std::vector<Estimate> summarise(std::span<const Counts> batches, const GridSet& cells, std::size_t n,
-                                Quantity quantity) {
-    std::vector<Estimate> out(cells.count());
+namespace {
+
+// The estimates of both quantities in one pass over the batches: `indirect` and `total` may be
+// null to leave one out.
+void estimate(std::span<const Counts> batches, const GridSet& cells, std::size_t n, Estimate* indirect,
+              Estimate* total) {
     const double nd = static_cast<double>(n);
-    base::parallel_slices(out.size(), 4096, [&](std::size_t lo, std::size_t hi) {
-        std::vector<double> r(batches.size());
+    base::parallel_slices(cells.count(), 4096, [&](std::size_t lo, std::size_t hi) {
+        std::vector<double> ri(batches.size()), rt(batches.size());
         for (std::size_t s = lo; s < hi; ++s) {
             const GridSpec& g = cells.grids()[cells.grid_of(s)];
             const double area = g.dx * g.dy;
-            double sum = 0.0;
+            double sum_i = 0.0, sum_t = 0.0;
             for (std::size_t i = 0; i < batches.size(); ++i) {
-                const double q = quantity == Quantity::Indirect ? batches[i].indirect(s)
-                                                                : batches[i].direct(s) + batches[i].indirect(s);
-                r[i] = nd * q / area;
-                sum += r[i];
+                const double q = batches[i].indirect(s);
+                ri[i] = nd * q / area;
+                rt[i] = nd * (batches[i].direct(s) + q) / area;
+                sum_i += ri[i];
+                sum_t += rt[i];
             }
-            const double mean = sum / nd;
-            double squares = 0.0;
-            for (const double ri : r) squares += (ri - mean) * (ri - mean);
-            out[s] = {mean, std::sqrt(squares / (nd - 1.0) / nd)};
+            const double mean_i = sum_i / nd, mean_t = sum_t / nd;
+            double sq_i = 0.0, sq_t = 0.0;
+            for (std::size_t i = 0; i < batches.size(); ++i) {
+                sq_i += (ri[i] - mean_i) * (ri[i] - mean_i);
+                sq_t += (rt[i] - mean_t) * (rt[i] - mean_t);
+            }
+            if (indirect) indirect[s] = {mean_i, std::sqrt(sq_i / (nd - 1.0) / nd)};
+            if (total) total[s] = {mean_t, std::sqrt(sq_t / (nd - 1.0) / nd)};
         }
     });
+}
+
+}  // namespace
+
+std::vector<Estimate> summarise(std::span<const Counts> batches, const GridSet& cells, std::size_t n,
+                                Quantity quantity) {
+    std::vector<Estimate> out(cells.count());
+    estimate(batches, cells, n, quantity == Quantity::Indirect ? out.data() : nullptr,
+             quantity == Quantity::Total ? out.data() : nullptr);
     return out;
 }
 
@@ -59,35 +76,32 @@ namespace {
 // a run makes no more of them than jobs are in flight at once.
 class TallyPool {
 public:
-    explicit TallyPool(std::size_t cells) : cells_(cells) {}
-
-    Counts* take() {
+    JobTally* take() {
         {
             const std::lock_guard lock(mutex_);
             if (!free_.empty()) {
-                Counts* c = free_.back();
+                JobTally* c = free_.back();
                 free_.pop_back();
                 return c;
             }
         }
-        auto made = std::make_unique<Counts>(cells_);
-        Counts* c = made.get();
+        auto made = std::make_unique<JobTally>();
+        JobTally* c = made.get();
         const std::lock_guard lock(mutex_);
         all_.push_back(std::move(made));
         return c;
     }
 
-    void give_back(Counts* c) {
+    void give_back(JobTally* c) {
         c->clear();
         const std::lock_guard lock(mutex_);
         free_.push_back(c);
     }
 
 private:
-    std::size_t cells_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Counts>> all_;
-    std::vector<Counts*> free_;
+    std::vector<std::unique_ptr<JobTally>> all_;
+    std::vector<JobTally*> free_;
 };
 
 }  // namespace
@@ -103,41 +117,44 @@ McResult run(const Scene& scene, const Sources& sources, const GridSet& cells, c
     // in order.
     const auto workers = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
     const std::size_t in_flight = 2 * workers;
-    TallyPool pool(cells.count());
+    TallyPool pool;
     std::vector<Counts> batches;
     batches.reserve(p.batches);
     for (std::uint64_t b = 0; b < p.batches; ++b) {
         Counts batch(cells.count());
         std::uint64_t next = 0;
         bool stopped = false;
-        tbb::parallel_pipeline(
-            in_flight,
-            tbb::make_filter<void, std::uint64_t>(tbb::filter_mode::serial_in_order,
-                                                  [&](tbb::flow_control& fc) -> std::uint64_t {
-                                                      if (next >= p.jobs || cancel.requested()) {
-                                                          stopped = next < p.jobs;
-                                                          fc.stop();
-                                                          return 0;
-                                                      }
-                                                      return next++;
-                                                  }) &
-                tbb::make_filter<std::uint64_t, Counts*>(tbb::filter_mode::parallel,
-                                                         [&](std::uint64_t j) {
-                                                             Counts* c = pool.take();
-                                                             trace::trace_job(j, b, data, *c);
-                                                             return c;
-                                                         }) &
-                tbb::make_filter<Counts*, void>(tbb::filter_mode::serial_in_order, [&](Counts* c) {
-                    batch += *c;
-                    pool.give_back(c);
-                }));
+        // Jobs are handed out in order (the flag read before each), traced in parallel, and
+        // folded into the batch in job order as they finish.
+        const auto next_job = [&](tbb::flow_control& fc) -> std::uint64_t {
+            if (next >= p.jobs || cancel.requested()) {
+                stopped = next < p.jobs;
+                fc.stop();
+                return 0;
+            }
+            return next++;
+        };
+        const auto trace_one = [&](std::uint64_t j) {
+            JobTally* t = pool.take();
+            trace::trace_job(j, b, data, *t);
+            return t;
+        };
+        const auto fold = [&](JobTally* t) {
+            t->fold_into(batch);
+            pool.give_back(t);
+        };
+        tbb::parallel_pipeline(in_flight,
+                               tbb::make_filter<void, std::uint64_t>(tbb::filter_mode::serial_in_order, next_job) &
+                                   tbb::make_filter<std::uint64_t, JobTally*>(tbb::filter_mode::parallel, trace_one) &
+                                   tbb::make_filter<JobTally*, void>(tbb::filter_mode::serial_in_order, fold));
         if (stopped) throw base::Cancelled{};
         batches.push_back(std::move(batch));
     }
 
     McResult out;
-    out.indirect = summarise(batches, cells, p.batches, Quantity::Indirect);
-    out.total = summarise(batches, cells, p.batches, Quantity::Total);
+    out.indirect.resize(cells.count());
+    out.total.resize(cells.count());
+    estimate(batches, cells, p.batches, out.indirect.data(), out.total.data());
     out.source_lm = total;
     for (const Counts& c : batches) out.escaped_lm += c.escaped;
     for (const Counts& c : batches) out.lost_lm += c.lost;

@@ -9,7 +9,10 @@ namespace oreth::montecarlo::trace {
 
 using geom::V3;
 
-void trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data, Counts& out) {
+namespace {
+
+template <class Tally>
+void trace_into(std::uint64_t job, std::uint64_t batch, const RunData& data, Tally& out) {
     if (data.sources.empty()) return;
     const std::uint64_t first = job * kJobPhotons;
     if (first >= data.per_batch) return;
@@ -60,6 +63,16 @@ void trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data, Coun
             if (++scatterings >= kMaxScatterings) break;
         }
     }
+}
+
+}  // namespace
+
+void trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data, Counts& out) {
+    trace_into(job, batch, data, out);
+}
+
+void trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data, JobTally& out) {
+    trace_into(job, batch, data, out);
 }
 
 Counts trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data) {

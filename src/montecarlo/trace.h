@@ -5,6 +5,7 @@
 
 #include "montecarlo/cells.h"
 #include "montecarlo/emit.h"
+#include "montecarlo/job_tally.h"
 #include "montecarlo/scene.h"
 #include "montecarlo/tally.h"
 
@@ -41,6 +42,10 @@ struct RunData {
 /// for at most 10 000 scatterings. Nothing is traced without a source. Allocates nothing per
 /// photon.
 void trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data, Counts& out);
+
+/// `trace_job` into a job's compact tallies, which must be zero (new or cleared); the same
+/// sums per cell as into `Counts`.
+void trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data, JobTally& out);
 
 /// `trace_job` into new tallies over the cells' count.
 [[nodiscard]] Counts trace_job(std::uint64_t job, std::uint64_t batch, const RunData& data);

@@ -156,7 +156,11 @@ asio::awaitable<Response> call(const Route& route, Server& server, std::string b
     try {
         if (const auto* plain = std::get_if<PlainHandler>(&route.handler)) co_return (*plain)(body);
         const auto& computing = std::get<ComputingHandler>(route.handler);
-        co_return co_await computing(Context{server.router.state(), server.blocking, std::move(cancel)}, std::move(body));
+        // Made as named locals: g++ 12 destroys a temporary made inside a `co_await` expression
+        // twice, and the context holds a shared flag.
+        const Context ctx{server.router.state(), server.blocking, std::move(cancel)};
+        auto running = computing(ctx, std::move(body));
+        co_return co_await std::move(running);
     } catch (const std::exception& e) {
         co_return ApiError::internal(e.what()).into_response();
     } catch (...) {
@@ -187,7 +191,11 @@ asio::awaitable<Response> call_watched(const Route& route, Server& server, std::
                                        beast::flat_buffer& buffer) {
     using namespace asio::experimental::awaitable_operators;
     const base::Cancel cancel = base::Cancel::make();
-    auto done = co_await (call(route, server, std::move(body), cancel) || watch(stream, buffer, cancel));
+    // Made as named locals, as in `call`.
+    auto handler = call(route, server, std::move(body), cancel);
+    auto watcher = watch(stream, buffer, cancel);
+    auto both = std::move(handler) || std::move(watcher);
+    auto done = co_await std::move(both);
     if (auto* res = std::get_if<0>(&done)) co_return std::move(*res);
     co_return ApiError::internal("internal error").into_response();  // the watch never ends first
 }
@@ -286,7 +294,8 @@ asio::awaitable<void> session(std::shared_ptr<Connection> connection, Server& se
             if (std::holds_alternative<ComputingHandler>(match.route->handler)) {
                 res = co_await call_watched(*match.route, server, std::move(parser.get().body()), stream, buffer);
             } else {
-                res = co_await call(*match.route, server, std::move(parser.get().body()), {});
+                auto plain = call(*match.route, server, std::move(parser.get().body()), base::Cancel{});
+                res = co_await std::move(plain);
             }
         }
         if (auto ec = co_await write_response(stream, std::move(res), version, match.head, keep, limits); ec) co_return;

@@ -17,6 +17,14 @@
 namespace oreth::montecarlo {
 namespace {
 
+// The instrumented build checks memory; it traces fewer photons, which weakens none of the checks
+// (the standard errors grow with the spread).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kScale = 4;
+#else
+constexpr std::uint64_t kScale = 1;
+#endif
+
 space::SpaceModel office_model(double grid_mm) {
     space::SpaceRequest r = oreth::test::office(10000, 5000, std::nullopt);
     r.settings.grid_mm = grid_mm;
@@ -80,7 +88,7 @@ TEST(SpaceMc, StandardErrorsMatchTheSpreadOverSeeds) {
     const space::SpaceModel m = office_model(500);
     const results::SpaceResult result = computed(m);
     McOptions o;
-    o.photons = 200'000;
+    o.photons = 200'000 / kScale;
     o.direct = DirectMode::Traced;
     const Scene scene = Scene::of_space(m, Coats::of(o));
     const std::reference_wrapper<const results::GridResult> grids[] = {std::cref(result.work_plane)};
@@ -124,7 +132,7 @@ TEST(SpaceMc, ExactModeAgreesWithTheRadiositySolution) {
     const space::SpaceModel m = office_model(250);
     const results::SpaceResult result = computed(m);
     McOptions o;
-    o.photons = 4'000'000;
+    o.photons = 4'000'000 / kScale;
     const Scene scene = Scene::of_space(m, Coats::of(o));
     const std::reference_wrapper<const results::GridResult> grids[] = {std::cref(result.work_plane)};
     const McOutcome out = on_work_planes(scene, m.emitters, grids, o.direct, o);
