@@ -33,9 +33,9 @@ for _ in $(seq 50); do
 done
 
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
-# Latency of a wrk percentile line ("50.000%  1.23ms") in milliseconds.
+# Latency of a wrk percentile line ("50.000%  1.23ms", or "50%  1.23ms") in milliseconds.
 percentile_ms() {
-  awk -v p="$2" '$1 == p {
+  awk -v p="$2" -v q="${2%%.*}%" '$1 == p || $1 == q {
       v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
       if (u == "us") v /= 1000; else if (u == "s") v *= 1000; else if (u == "m") v *= 60000;
       printf "%.3f", v }' "$1"
@@ -79,7 +79,7 @@ fi
 
 line() { echo "$1 $(rps "$2") req/s, p50 $(percentile_ms "$2" 50.000%) ms, p99 $(percentile_ms "$2" 99.000%) ms"; }
 ratio() { awk -v n="$1" -v a="$(rps "$2")" -v b="$(rps "$space_out")" \
-  'BEGIN { r = a / b; printf "%s / space throughput: %.3f (%s)\n", n, r, r >= 0.5 ? "ok" : "BELOW 0.5" }'; }
+  'BEGIN { r = a / b; printf "%s / space throughput: %.3f (%s)\n", n, r, (r >= 0.5 ? "ok" : "BELOW 0.5") }'; }
 line "space:              " "$space_out"
 line "floor:              " "$floor_out"
 [ "$matched" = yes ] && line "floor, patchMm 600: " "$matched_out"
