@@ -237,6 +237,8 @@ space::Result<FloorParts> floor_parts(FloorRequest request) {
     // A light on the boundary between two spaces stands in both; it shines once, from the first.
     std::vector<bool> taken(floor.lights.size(), false);
     for (Adapted& a : out.spaces) {
+        if (a.light_labels.size() != a.request.lights.size() || a.light_ids.size() != a.request.lights.size())
+            continue;  // not as the adapter makes them; leave such a space as it is
         std::size_t kept = 0;
         for (std::size_t l = 0; l < a.request.lights.size(); ++l) {
             const std::optional<std::size_t> k = light_position(a.light_labels[l], floor_label);
@@ -260,7 +262,8 @@ space::Result<FloorParts> floor_parts(FloorRequest request) {
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> made(floor.plan.openings.size());
     for (std::size_t s = 0; s < out.spaces.size(); ++s) {
         const std::vector<std::size_t>& from = out.spaces[s].aperture_openings;
-        for (std::size_t k = 0; k < from.size(); ++k)
+        const std::size_t n = std::min(from.size(), out.spaces[s].request.apertures.size());
+        for (std::size_t k = 0; k < n; ++k)
             if (from[k] < made.size()) made[from[k]].emplace_back(s, k);
     }
     for (std::size_t o = 0; o < floor.plan.openings.size(); ++o) {
