@@ -2,11 +2,15 @@
 // generic downlights, 200 mm walls between neighbours, each with a door. The larger floor should
 // take at most 5 times as long. `/1` is the small floor, `/4` the large one; `BM_FloorParts`
 // is the adaptation and the portals alone, `BM_FloorModel` adds the validation of every space.
+// `BM_SharedEdges` is the open-plan search over a grid of 400 and of 1600 open-plan spaces
+// (`/0` the search by boxes, `/1` the plain comparison of every edge pair), both finding the
+// same joins.
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "document/floor_parts.h"
 
@@ -95,6 +99,34 @@ void BM_FloorModel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FloorModel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+std::vector<document::DocSpace> open_grid(std::size_t side) {
+    std::vector<document::DocSpace> out;
+    for (std::size_t i = 0; i < side * side; ++i) {
+        const double x0 = static_cast<double>(i % side) * 4000.0, y0 = static_cast<double>(i / side) * 3000.0;
+        document::DocSpace s;
+        s.id = "S";
+        s.id += std::to_string(i);
+        s.outline = {{x0, y0}, {x0 + 4000, y0}, {x0 + 4000, y0 + 3000}, {x0, y0 + 3000}};
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+void BM_SharedEdges(benchmark::State& state) {
+    const std::size_t side = static_cast<std::size_t>(state.range(1));
+    const std::vector<document::DocSpace> spaces = open_grid(side);
+    const auto lookup = state.range(0) == 0 ? document::Lookup::indexed : document::Lookup::plain;
+    for (auto _ : state) {
+        const auto joins = document::shared_edges(spaces, lookup);
+        if (joins.size() != 2 * side * (side - 1)) {
+            state.SkipWithError("wrong joins");
+            break;
+        }
+        benchmark::DoNotOptimize(joins);
+    }
+}
+BENCHMARK(BM_SharedEdges)->Args({0, 20})->Args({0, 40})->Args({1, 20})->Args({1, 40})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
