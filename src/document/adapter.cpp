@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/format.h"
 #include "document/fixed.h"
@@ -89,7 +90,8 @@ space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup) {
 
     // 6. Apertures from the plan's openings, each on its wall (the first of its id).
     const walls::Edges edges(space.outline, lookup);
-    std::map<std::string_view, std::size_t> wall_by_id;
+    std::unordered_map<std::string_view, std::size_t> wall_by_id;
+    wall_by_id.reserve(floor.plan.walls.size());
     for (std::size_t w = 0; w < floor.plan.walls.size(); ++w) wall_by_id.emplace(floor.plan.walls[w].id, w);
     for (std::size_t k = 0; k < floor.plan.openings.size(); ++k) {
         const DocOpening& opening = floor.plan.openings[k];

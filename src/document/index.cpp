@@ -1,6 +1,7 @@
 #include "document/index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -118,16 +119,19 @@ void BoxGrid::find(const Box& query, std::vector<std::size_t>& out) const {
         for (std::size_t i = 0; i < boxes_.size(); ++i) out.push_back(i);
         return;
     }
-    out = everywhere_;
+    out.assign(everywhere_.begin(), everywhere_.end());
     if (!nodes_.empty()) {
-        std::vector<std::size_t> stack{0};
-        while (!stack.empty()) {
-            const Node& node = nodes_[stack.back()];
-            stack.pop_back();
+        // Median splits keep the depth below 64 levels; a walk holds at most one node per level
+        // besides the one it is in.
+        std::array<std::size_t, 130> stack;
+        std::size_t depth = 0;
+        stack[depth++] = 0;
+        while (depth > 0) {
+            const Node& node = nodes_[stack[--depth]];
             if (!node.box.overlaps(query)) continue;
             for (std::size_t k = 0; k < node.count; ++k) {
                 if (!node.leaf) {
-                    stack.push_back(node.first + k);
+                    stack[depth++] = node.first + k;
                     continue;
                 }
                 const std::size_t item = order_[node.first + k];

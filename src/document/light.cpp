@@ -32,10 +32,11 @@ bool exchanges_sides(GenericProfile p) {
 }  // namespace
 
 Catalogue::Catalogue(const std::vector<DocFixture>& fixtures) {
+    first_.reserve(fixtures.size());
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
         const DocFixture& f = fixtures[i];
         first_.emplace(f.id, i);
-        if (f.family == "track" && f.photometry.lumens == 0.0) hidden_[f.id] = true;
+        if (f.family == "track" && f.photometry.lumens == 0.0) hidden_.insert(f.id);
     }
 }
 

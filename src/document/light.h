@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -36,8 +39,8 @@ public:
     [[nodiscard]] bool hidden(const std::string& id) const;
 
 private:
-    std::map<std::string_view, std::size_t> first_;
-    std::map<std::string_view, bool> hidden_;
+    std::unordered_map<std::string_view, std::size_t> first_;
+    std::unordered_set<std::string_view> hidden_;
 };
 
 /// The space-request light made from `light` and its fixture (position `fixture_at` in the

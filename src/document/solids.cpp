@@ -122,24 +122,21 @@ Rooms::Rooms(const std::vector<geom::Outline>& rooms, Lookup lookup)
 
 bool Rooms::hold_all(std::span<const geom::P2> points_mm) const {
     if (points_mm.empty()) return !rooms_->empty();
-    std::vector<P2> metres;
-    metres.reserve(points_mm.size());
+    metres_.clear();
     for (const P2& q : points_mm) {
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;  // held by no room
-        metres.push_back({q.x / 1000.0, q.y / 1000.0});
+        metres_.push_back({q.x / 1000.0, q.y / 1000.0});
     }
-    std::vector<std::size_t> near;
-    grid_.find(Box::around(metres, 0.0), near);
-    for (std::size_t r : near)
+    grid_.find(Box::around(metres_, 0.0), near_);
+    for (std::size_t r : near_)
         if (geom::any_holds_all(std::span<const std::vector<P2>>(&(*rooms_)[r].points, 1), points_mm)) return true;
     return false;
 }
 
 bool Rooms::inside_any(double x, double y) const {
-    std::vector<std::size_t> near;
     const P2 p[1] = {{x, y}};
-    grid_.find(Box::around(p, 0.0), near);
-    for (std::size_t r : near)
+    grid_.find(Box::around(p, 0.0), near_);
+    for (std::size_t r : near_)
         if (geom::inside_even_odd((*rooms_)[r].points, x, y)) return true;
     return false;
 }

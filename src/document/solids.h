@@ -24,7 +24,7 @@ struct Derived {
 };
 
 /// The inner rooms' outlines filed by their boxes, for the tests that leave out what stands in
-/// an inner room.
+/// an inner room. Keeps scratch lists between tests: one thread at a time.
 class Rooms {
 public:
     /// Files `rooms` (metres), which must outlive this.
@@ -37,6 +37,8 @@ public:
 private:
     const std::vector<geom::Outline>* rooms_;
     BoxGrid grid_;
+    mutable std::vector<std::size_t> near_;
+    mutable std::vector<geom::P2> metres_;
 };
 
 /// The pillars and inner rooms of `space` (position `floor_at` of the document's floors) on
