@@ -5,10 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "document/adapter.h"
 #include "document/request.h"
+#include "space/request.h"
 
 namespace {
 
@@ -101,6 +104,40 @@ void BM_Adapt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Adapt)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// What the document route does before its computation beside what the space route does: the
+// reference office read as a document and adapted, and read as a space request.
+std::string example(const char* name) {
+    std::ifstream in(std::string(ORETH_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void BM_OfficeDocument(benchmark::State& state) {
+    const std::string text = example("office-doc.json");
+    for (auto _ : state) {
+        auto request = oreth::document::read_doc_request(text);
+        if (!request.ok()) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        auto adapted = oreth::document::to_space_request(*request);
+        benchmark::DoNotOptimize(adapted);
+    }
+}
+BENCHMARK(BM_OfficeDocument)->Unit(benchmark::kMicrosecond);
+
+void BM_OfficeSpaceRequest(benchmark::State& state) {
+    const std::string text = example("office.json");
+    for (auto _ : state) {
+        auto request = oreth::space::read_request(text);
+        if (!request.ok()) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(request);
+    }
+}
+BENCHMARK(BM_OfficeSpaceRequest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -325,6 +325,18 @@ void BM_OfficeHitCosineRays(benchmark::State& state) {
 }
 BENCHMARK(BM_OfficeHitCosineRays)->Unit(benchmark::kMillisecond);
 
+// The tracer's own query on the same rays: the face turned towards the ray among coincident ones.
+void BM_OfficeHitFacingCosineRays(benchmark::State& state) {
+    const world::World& w = office_scene().world();
+    const Rays& r = face_rays();
+    std::size_t hits = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kRays; ++i) hits += w.hit_facing(r.o[i], r.d[i], 10'000.0).has_value();
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRays));
+}
+BENCHMARK(BM_OfficeHitFacingCosineRays)->Unit(benchmark::kMillisecond);
+
 // Items are photons; one thread.
 void BM_OfficeRunOneThread(benchmark::State& state) {
     const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);

@@ -9,6 +9,7 @@ namespace oreth::base {
 /// Thrown by a computation that stopped early because nobody waits for its result any more; the
 /// blocking pool reports its task as cancelled.
 struct Cancelled : std::exception {
+    /// "cancelled".
     [[nodiscard]] const char* what() const noexcept override { return "cancelled"; }
 };
 
@@ -17,6 +18,7 @@ struct Cancelled : std::exception {
 /// setting and reading are safe from any thread.
 class Cancel {
 public:
+    /// A flag that is never set.
     Cancel() = default;
 
     /// A flag that `set` can raise.

@@ -15,6 +15,7 @@ namespace oreth::montecarlo {
 /// to job: `clear` keeps the storage, so tracing allocates only while the table grows.
 class JobTally {
 public:
+    /// Empty tallies with room for a few dozen cells; the table grows as cells are reached.
     JobTally() { rehash(64); }
 
     /// Adds flux w to the direct tally of `cell`.

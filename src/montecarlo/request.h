@@ -17,6 +17,7 @@ struct MonteCarloRequest {
     MonteCarloDto montecarlo;
 };
 
+/// Reads a `MonteCarloRequest` (object or array form); fails with the reader's shape error.
 json::Status read_json(json::In& in, MonteCarloRequest& out);
 
 /// Reads a whole body as one `MonteCarloRequest` followed only by white space.

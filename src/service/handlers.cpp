@@ -146,7 +146,10 @@ boost::asio::awaitable<Response> doc_route(Context ctx, std::string body, DocSte
     auto request = std::make_shared<const document::DocRequest>(std::move(read).value());
     if (request->options.maps) co_return ApiError::from(maps_unsupported()).into_response();
 
-    auto adapted = co_await adapt_blocking(ctx.blocking, request, steps.adapt);
+    // Awaitables made as named locals: g++ 12 destroys a temporary made inside a `co_await`
+    // expression twice (here the shared request's copy).
+    auto adapting = adapt_blocking(ctx.blocking, request, steps.adapt);
+    auto adapted = co_await std::move(adapting);
     if (!adapted) co_return std::move(adapted).error();
     document::Adapted& a = adapted.value();
     const DocIds ids = DocIds::of(*request, a);
@@ -165,7 +168,8 @@ boost::asio::awaitable<Response> doc_route(Context ctx, std::string body, DocSte
         return computed_response(doc_body(ids, out, done.montecarlo), done.computed.cache_hit, timing);
     };
     auto relabel = [&a](space::InputError e) { return a.relabel(std::move(e)); };
-    co_return co_await computing_answer(ctx.blocking, std::move(job), std::move(answer), std::move(relabel));
+    auto computing = computing_answer(ctx.blocking, std::move(job), std::move(answer), std::move(relabel));
+    co_return co_await std::move(computing);
 }
 
 boost::asio::awaitable<Response> oreth_doc(Context ctx, std::string body) {

@@ -80,7 +80,10 @@ boost::asio::awaitable<Response> oreth_maps(Context ctx, std::string body) {
     if (!request) co_return ApiError::json(request.error()).into_response();
     auto options = oreth::maps::MapOptions::from_dto(request->maps.value_or(oreth::maps::MapOptionsDto{}), "maps");
     if (!options) co_return ApiError::from(std::move(options).error()).into_response();
-    RunOutcome out = co_await run(ctx, std::move(request->space), *options, "maps");
+    // Made as a named local: g++ 12 destroys a temporary made inside a `co_await` expression
+    // twice (here the context's copy, which shares the request's cancellation flag).
+    auto running = run(ctx, std::move(request->space), *options, "maps");
+    RunOutcome out = co_await std::move(running);
     if (auto* e = std::get_if<ApiError>(&out)) co_return e->into_response();
     if (auto* e = std::get_if<space::InputError>(&out)) co_return ApiError::from(std::move(*e)).into_response();
     auto& done = std::get<MapsRun>(out);
@@ -139,14 +142,17 @@ boost::asio::awaitable<Response> doc_maps_route(Context ctx, std::string body, h
                                                      "options.maps");
     if (!options) co_return ApiError::from(std::move(options).error()).into_response();
 
-    auto adapted = co_await handlers::adapt_blocking(ctx.blocking, request, adapt);
+    // Awaitables made as named locals, as in `oreth_maps`.
+    auto adapting = handlers::adapt_blocking(ctx.blocking, request, adapt);
+    auto adapted = co_await std::move(adapting);
     if (!adapted) co_return std::move(adapted).error();
     document::Adapted& a = adapted.value();
     const handlers::DocIds ids = handlers::DocIds::of(*request, a);
     const DocMapsIds maps_ids = DocMapsIds::of(a.request);
     request.reset();
 
-    RunOutcome out = co_await run(ctx, std::move(a.request), *options, "options.maps");
+    auto running = run(ctx, std::move(a.request), *options, "options.maps");
+    RunOutcome out = co_await std::move(running);
     if (auto* e = std::get_if<ApiError>(&out)) co_return e->into_response();
     if (auto* e = std::get_if<space::InputError>(&out)) co_return ApiError::from(a.relabel(std::move(*e))).into_response();
     auto& done = std::get<MapsRun>(out);

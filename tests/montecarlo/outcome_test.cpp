@@ -167,6 +167,13 @@ TEST(OnWorkPlanes, CellsOutsideTheMaskAreNullEverywhere) {
     double sum = 0.0;
     for (std::size_t c = 1; c < 47; ++c) sum += *out.grids[0].mean[c];
     EXPECT_DOUBLE_EQ(out.grids[0].eavg_mc, sum / 46);
+
+    // A grid without a masked cell: every entry null, both averages 0.
+    const results::GridResult none = test::grid(0, 0, 0.5, 8, 6, 0.8, 10.0, std::vector<bool>(48, false));
+    const McOutcome empty = run_on(s, {isotropic({2, 1.5, 2}, 1000)}, none, options(10'000, 2, DirectMode::Exact));
+    for (std::size_t c = 0; c < 48; ++c) EXPECT_FALSE(empty.grids[0].mean[c].has_value());
+    EXPECT_EQ(empty.grids[0].eavg_mc, 0.0);
+    EXPECT_EQ(empty.grids[0].eavg_radiosity, 0.0);
 }
 
 TEST(OnWorkPlanes, SameOptionsGiveTheSameOutcomeOnAnyThreadCount) {
