@@ -113,10 +113,10 @@ McResult run(const Scene& scene, const Sources& sources, const GridSet& cells, c
     const double zp = cells.grids().empty() ? 0.0 : cells.grids().front().z;
     const trace::RunData data{scene, sources, cells, zp, options.seed, p.per_batch, p.w0};
 
-    // Two jobs in flight per worker keep every worker busy while the fold waits for the next job
-    // in order.
+    // Four jobs in flight per worker keep every worker busy while the fold waits for a job that
+    // runs late (its thread preempted, say); a job's tallies are compact, so this costs little.
     const auto workers = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-    const std::size_t in_flight = 2 * workers;
+    const std::size_t in_flight = 4 * workers;
     TallyPool pool;
     std::vector<Counts> batches;
     batches.reserve(p.batches);
