@@ -44,7 +44,8 @@ struct FloorMeta {
     friend bool operator==(const FloorMeta&, const FloorMeta&) = default;
 };
 
-/// The validated spaces of a floor model, with their portals (the model is built from this).
+/// Every space of a floor adapted into its space request, the portals between the spaces and
+/// what the answer repeats of the document; the floor model is built from this.
 struct FloorParts {
     std::vector<Adapted> spaces;  ///< one per space, floor order, open-plan apertures added
     std::vector<floor::spec::PortalSpec> portals;  ///< opening portals in plan order, then open-plan joins
