@@ -37,6 +37,7 @@ bench: build
 	bash bench/load.sh $(BUILD)/oreth-service
 	bash bench/space_load.sh $(BUILD)/oreth-service
 	bash bench/doc_load.sh $(BUILD)/oreth-service
+	bash bench/floor_load.sh $(BUILD)/oreth-service
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,5 +1,6 @@
 #include "service/router.h"
 
+#include "service/floor.h"
 #include "service/handlers.h"
 #include "service/maps.h"
 #include "service/montecarlo.h"
@@ -64,6 +65,7 @@ Router router(AppState state) {
     r.get("/health", [](std::string_view) { return handlers::health(); });
     r.post_computing("/v1/oreth/space", handlers::oreth_space);
     r.post_computing("/v1/oreth/doc", handlers::oreth_doc);
+    r.post_computing("/v1/oreth/floor", floor::oreth_floor);
     r.post_computing("/v1/oreth/montecarlo", montecarlo::oreth_montecarlo);
     r.post_computing("/v1/oreth/maps", maps::oreth_maps);
     r.post_computing("/v1/oreth/doc/maps", maps::oreth_doc_maps);
