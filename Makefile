@@ -36,6 +36,8 @@ bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 	bash bench/load.sh $(BUILD)/oreth-service
 	bash bench/space_load.sh $(BUILD)/oreth-service
+	bash bench/doc_load.sh $(BUILD)/oreth-service
+	bash bench/floor_load.sh $(BUILD)/oreth-service
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

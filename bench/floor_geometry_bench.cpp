@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
@@ -81,8 +83,26 @@ Floor rooms(std::size_t n) {
     return f;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The process's processor time (all threads, user and system), seconds: on a machine shared
+// with other work it measures the work done better than the wall clock does.
+double cpu_now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Wall and processor time since a start.
+struct Clock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = cpu_now();
+};
+struct Spent {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+Spent since(const Clock& c) {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - c.wall).count(), cpu_now() - c.cpu};
 }
 
 // A "Vm…:" figure of /proc/self/status, in KiB (`field` with its colon).
@@ -98,11 +118,11 @@ std::shared_ptr<floor::geometry::FloorGeometry> build(const Floor& f) {
     return std::move(floor::geometry::FloorGeometry::build(f.model, f.sizes, f.receivers(), true)).value();
 }
 
-double single_spaces(const Floor& f) {
-    const auto t0 = std::chrono::steady_clock::now();
+Spent single_spaces(const Floor& f) {
+    const Clock c;
     for (std::size_t s = 0; s < f.model.spaces.size(); ++s)
         benchmark::DoNotOptimize(radiosity::cache::Geometry::build(f.model.spaces[s].room, f.points[s].receivers, kSize));
-    return seconds_since(t0);
+    return since(c);
 }
 
 void BM_FloorBuild(benchmark::State& state) {
@@ -125,19 +145,19 @@ void BM_Report(benchmark::State& state) {
     const Floor four = rooms(4);
     const Floor eight = rooms(8);
     for (auto _ : state) {
-        const double singles = single_spaces(four);
+        const Spent singles = single_spaces(four);
 
         // Peak resident growth of one build: the peak is reset first (Linux clear_refs 5).
         { std::ofstream("/proc/self/clear_refs") << "5"; }
         const std::uint64_t before_kb = status_kb("VmRSS:");
-        auto t0 = std::chrono::steady_clock::now();
+        Clock c;
         std::shared_ptr<floor::geometry::FloorGeometry> g = build(four);
-        const double floor4 = seconds_since(t0);
+        const Spent floor4 = since(c);
         const std::uint64_t peak_kb = status_kb("VmHWM:");
 
-        t0 = std::chrono::steady_clock::now();
+        c = Clock{};
         benchmark::DoNotOptimize(build(eight));
-        const double floor8 = seconds_since(t0);
+        const Spent floor8 = since(c);
 
         // A hit: the key from the spaces' points, its hash and the lookup.
         floor::geometry::FloorCache cache(8);
@@ -146,21 +166,21 @@ void BM_Report(benchmark::State& state) {
             const std::uint64_t h = radiosity::cache::fnv1a(key);
             cache.insert(std::move(key), h, g);
         }
-        t0 = std::chrono::steady_clock::now();
+        c = Clock{};
         constexpr int kHits = 20;
         for (int k = 0; k < kHits; ++k) {
             const std::vector<std::uint64_t> key = floor::geometry::floor_key(four.model, four.points, four.sizes, true);
             benchmark::DoNotOptimize(cache.lookup(key, radiosity::cache::fnv1a(key)));
         }
-        const double hit = seconds_since(t0) / kHits;
+        const double hit = since(c).wall / kHits;
 
-        // The build's parts, each on its own.
+        // The build's parts, each on its own (processor time).
         const floor::zones::Layout& layout = g->layout;
-        t0 = std::chrono::steady_clock::now();
+        c = Clock{};
         floor::pairs::Factors raw = floor::pairs::factors(four.model, layout, g->mesh);
-        const double factors = seconds_since(t0);
+        const Spent factors = since(c);
         std::size_t cross = 0;
-        t0 = std::chrono::steady_clock::now();
+        c = Clock{};
         for (std::size_t a = 0; a < layout.zones.size(); ++a) {
             if (layout.zones[a].source.is_portal()) cross += floor::pairs::zone_pairs(layout, g->mesh, a, a, {}).size();
             for (std::size_t b = a + 1; b < layout.zones.size(); ++b) {
@@ -168,28 +188,31 @@ void BM_Report(benchmark::State& state) {
                 if (!paths.empty()) cross += floor::pairs::zone_pairs(layout, g->mesh, a, b, paths).size();
             }
         }
-        const double cross_s = seconds_since(t0);
-        t0 = std::chrono::steady_clock::now();
+        const Spent cross_s = since(c);
+        c = Clock{};
         const std::vector<std::span<const Receiver>> rs = four.receivers();
         for (std::size_t s = 0; s < four.model.spaces.size(); ++s)
             benchmark::DoNotOptimize(floor::receivers::space_rows(four.model, layout, g->mesh, s, rs[s]));
-        const double receivers_s = seconds_since(t0);
-        t0 = std::chrono::steady_clock::now();
+        const Spent receivers_s = since(c);
+        c = Clock{};
         const floor::sparse::Balanced balanced = floor::sparse::balance(raw.matrix, g->mesh.area);
-        const double balance_s = seconds_since(t0);
+        const Spent balance_s = since(c);
         const std::size_t own = (g->matrix.entries() - 2 * cross) / 2;
 
-        state.counters["floor4_over_singles"] = floor4 / singles;
-        state.counters["floor8_over_floor4"] = floor8 / floor4;
-        state.counters["hit_over_build_pct"] = 100.0 * hit / floor4;
-        state.counters["floor4_ms"] = 1e3 * floor4;
-        state.counters["singles4_ms"] = 1e3 * singles;
-        state.counters["floor8_ms"] = 1e3 * floor8;
+        state.counters["cpu_floor4_over_singles"] = floor4.cpu / singles.cpu;
+        state.counters["cpu_floor8_over_floor4"] = floor8.cpu / floor4.cpu;
+        state.counters["wall_floor4_over_singles"] = floor4.wall / singles.wall;
+        state.counters["wall_floor8_over_floor4"] = floor8.wall / floor4.wall;
+        state.counters["hit_over_build_pct"] = 100.0 * hit / floor4.wall;
+        state.counters["floor4_ms"] = 1e3 * floor4.wall;
+        state.counters["singles4_ms"] = 1e3 * singles.wall;
+        state.counters["floor8_ms"] = 1e3 * floor8.wall;
         state.counters["hit_us"] = 1e6 * hit;
-        state.counters["own_rows_ms"] = 1e3 * (factors - cross_s);
-        state.counters["cross_pairs_ms"] = 1e3 * cross_s;
-        state.counters["receivers_ms"] = 1e3 * receivers_s;
-        state.counters["balance_ms"] = 1e3 * balance_s;
+        state.counters["cpu_own_rows_s"] = factors.cpu - cross_s.cpu;
+        state.counters["cpu_cross_pairs_s"] = cross_s.cpu;
+        state.counters["cpu_receivers_s"] = receivers_s.cpu;
+        state.counters["cpu_balance_s"] = balance_s.cpu;
+        state.counters["cpu_singles4_s"] = singles.cpu;
         state.counters["balance_steps"] = static_cast<double>(balanced.steps);
         state.counters["patches"] = static_cast<double>(g->mesh.owner.size());
         state.counters["cross_per_own_pair"] = static_cast<double>(cross) / static_cast<double>(own);

@@ -32,15 +32,18 @@ inline constexpr double kFaceSlack = 1e-10;
 
 /// A run of consecutive patches of one face (positions [begin, end) in the face's slot list) and
 /// a quadrilateral that holds them all: the (u, v) box of their cells on the face's plane.
+/// A long run is made of shorter ones (`parts`, in order); a short run has none.
 struct Run {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::vector<V3> quad;
+    std::vector<Run> parts;
 };
 
-/// The runs of up to `per` patches of every face of zone `zone` (same order as `faces`).
+/// The runs of every face of zone `zone` (same order as `faces`): runs of up to 64 patches, each
+/// made of runs of up to 8.
 [[nodiscard]] std::vector<std::vector<Run>> runs(const zones::Zone& zone, const radiosity::mesh::Mesh& mesh,
-                                                 const cull::ZoneFaces& faces, std::size_t per = 8);
+                                                 const cull::ZoneFaces& faces);
 
 /// The patches `cull::reachable` yields for `source` over zone `zone` along `paths`, in its
 /// order, less those that `face_ok` (per face index) or `patch_ok` (per slot) rule out; both
@@ -59,13 +62,19 @@ void reachable_where(const zones::Layout& layout, const mesh::FloorMesh& mesh, s
         const std::vector<cull::Slot>& list = faces.patches[f];
         if (list.empty() || !face_ok(f)) continue;
         if (!pairs::through(layout.mouths, paths, source, faces.outlines[f])) continue;
+        const auto open = [&](const Run& run) {
+            return run.end - run.begin < 2 || pairs::through(layout.mouths, paths, source, run.quad);
+        };
         for (const Run& run : runs[f]) {
-            if (run.end - run.begin > 1 && !pairs::through(layout.mouths, paths, source, run.quad)) continue;
-            for (std::size_t k = run.begin; k < run.end; ++k) {
-                const cull::Slot& slot = list[k];
-                if (!patch_ok(slot)) continue;
-                if (pairs::through(layout.mouths, paths, source, mesh.zones[zone].mesh.patches[slot.local].polygon))
-                    visit(slot);
+            if (!open(run)) continue;
+            for (const Run& part : run.parts) {
+                if (!open(part)) continue;
+                for (std::size_t k = part.begin; k < part.end; ++k) {
+                    const cull::Slot& slot = list[k];
+                    if (!patch_ok(slot)) continue;
+                    if (pairs::through(layout.mouths, paths, source, mesh.zones[zone].mesh.patches[slot.local].polygon))
+                        visit(slot);
+                }
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <tbb/enumerable_thread_specific.h>
 
+#include "base/bulk.h"
 #include "base/parallel.h"
 #include "floor/cull.h"
 #include "floor/facing.h"
@@ -78,12 +79,12 @@ std::vector<std::vector<sparse::Entry>> own_exchanges(const room::Room& room, co
         radiosity::pair::Scratch& s = scratch.local();
         const std::size_t i = locals[a];
         std::vector<sparse::Entry>& row = out[a];
+        row.reserve(locals.size() - a - 1);
         for (std::size_t b = a + 1; b < locals.size(); ++b) {
             const std::size_t j = locals[b];
             const double g = radiosity::pair::exchange(ctx, i, j, s);
             if (g != 0.0) row.emplace_back(static_cast<std::uint32_t>(*zm.global[j]), g);
         }
-        row.shrink_to_fit();
     });
     return out;
 }
@@ -178,26 +179,160 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
     return out;
 }
 
+namespace {
+
+/// Sorts a row by column (stable) and sums entries of equal column in their order.
+void merge_row(std::vector<sparse::Entry>& row) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const sparse::Entry& a, const sparse::Entry& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (kept > 0 && row[kept - 1].first == row[k].first) row[kept - 1].second += row[k].second;
+        else row[kept++] = row[k];
+    }
+    row.resize(kept);
+}
+
+/// Merges a row's entries across zones (column order) with its own entries by column, equal
+/// columns summed with the first value first, into `put(column, value)`; returns the length. The
+/// own entries are the kept mirrored ones (kc, kv over [b, e)) followed by `own`, in column order
+/// together.
+template <class Put>
+std::size_t merge_own(const std::vector<sparse::Entry>& cross, const base::BulkVector<std::uint32_t>& kc,
+                      const base::BulkVector<double>& kv, std::size_t b, std::size_t e,
+                      const std::vector<sparse::Entry>& own, Put put) {
+    // The own entries as one column-sorted list without copying: the mirrored part, then `own`.
+    std::size_t x = 0, y = b, z = 0, n = 0;
+    const auto own_left = [&] { return y < e || z < own.size(); };
+    const auto own_col = [&] { return y < e ? kc[y] : own[z].first; };
+    const auto own_val = [&] { return y < e ? kv[y] : own[z].second; };
+    const auto own_next = [&] {
+        if (y < e) ++y;
+        else ++z;
+    };
+    while (x < cross.size() || own_left()) {
+        if (!own_left() || (x < cross.size() && cross[x].first < own_col())) {
+            put(cross[x].first, cross[x].second);
+            ++x;
+        } else if (x == cross.size() || own_col() < cross[x].first) {
+            put(own_col(), own_val());
+            own_next();
+        } else {
+            put(cross[x].first, cross[x].second + own_val());
+            ++x;
+            own_next();
+        }
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 Factors factors(const spec::FloorModel& model, const zones::Layout& layout, const mesh::FloorMesh& mesh) {
     const std::size_t n = mesh.owner.size();
     const std::vector<double>& area = mesh.area;
-    sparse::Rows upper(n);
     std::vector<double> sums(n, 0.0);
 
-    // Inside each space, one zone at a time. Row i's sum runs over its partners in floor order,
-    // F_ij = G/A_i for all of them: first the partners before i (entered by their own rows, in
-    // row order), then those after it; the stored value is (A_i·F_ij + A_j·F_ji)/2.
-    for (std::size_t z = 0; z < layout.zones.size(); ++z) {
+    // Across zones and inside passages first, in zone order, each pair entered in both rows in
+    // pair order; every pair has j > i. The pairs' share of the row sums is added after the
+    // space's own share, row by row below, in the same order.
+    std::vector<std::vector<sparse::Entry>> cross(n);
+    std::size_t cross_entries = 0;
+    const std::size_t zone_count = layout.zones.size();
+    for (std::size_t a = 0; a < zone_count; ++a) {
+        const auto enter = [&](const std::vector<Pair>& pairs) {
+            for (const Pair& p : pairs) {
+                cross[p.i].emplace_back(static_cast<std::uint32_t>(p.j), p.g);
+                cross[p.j].emplace_back(static_cast<std::uint32_t>(p.i), p.g);
+            }
+            cross_entries += 2 * pairs.size();
+        };
+        if (layout.zones[a].source.is_portal()) enter(zone_pairs(layout, mesh, a, a, {}));
+        if (a + 1 >= zone_count) continue;
+        const std::vector<std::vector<zones::Path>> to = zones::paths_from(layout.joins, zone_count, a);
+        for (std::size_t b = a + 1; b < zone_count; ++b)
+            if (b < to.size() && !to[b].empty()) enter(zone_pairs(layout, mesh, a, b, to[b]));
+    }
+
+    std::size_t capacity = cross_entries;
+    for (const mesh::ZoneMesh& zm : mesh.zones) {
+        std::size_t m = 0;
+        for (const std::optional<std::size_t>& g : zm.global) m += g ? 1 : 0;
+        capacity += m * (m > 0 ? m - 1 : 0);
+    }
+    // Written in row order; the lists are reserved once and their pages first touched by the
+    // workers that fill them.
+    sparse::Sparse out;
+    out.starts.reserve(n + 1);
+    out.starts.push_back(0);
+    out.columns.reserve(capacity);
+    out.values.reserve(capacity);
+
+    // Zone by zone in floor order (a zone's floor patches are consecutive), holding one space's
+    // exchanges at a time. Row i's own sum runs over its partners in floor order, F_ij = G/A_i for
+    // all of them: first the partners before i (entered by their own rows, in row order), then
+    // those after it; the stored value is (A_i·F_ij + A_j·F_ji)/2.
+    for (std::size_t z = 0; z < zone_count; ++z) {
         const zones::Zone& zone = layout.zones[z];
-        if (!zone.source.is_space() || zone.source.index >= model.spaces.size()) continue;
-        std::vector<std::vector<sparse::Entry>> own = own_exchanges(model.spaces[zone.source.index].room, mesh.zones[z]);
         const std::vector<std::size_t> rows = floor_indices(mesh.zones[z]);
-        for (std::size_t a = 0; a < rows.size(); ++a)
-            for (const sparse::Entry& e : own[a]) sums[e.first] += e.second / area[e.first];
+        if (rows.empty()) continue;
+        const std::size_t first = rows.front();
+        std::vector<std::vector<sparse::Entry>> own(rows.size());
+        if (zone.source.is_space() && zone.source.index < model.spaces.size())
+            own = own_exchanges(model.spaces[zone.source.index].room, mesh.zones[z]);
+        // The mirrored (lower) entries of every row, in row order of their sources, gathered in
+        // blocks of rows: each block scans the sources before it for the columns it holds.
+        constexpr std::size_t kBlock = 64;
+        const std::size_t blocks = (rows.size() + kBlock - 1) / kBlock;
+        const auto each_mirrored = [&](std::size_t block, auto use) {
+            const std::size_t b0 = block * kBlock;
+            const std::size_t b1 = std::min(rows.size(), b0 + kBlock);
+            const auto below = [](const sparse::Entry& e, std::uint32_t c) { return e.first < c; };
+            for (std::size_t a = 0; a + 1 < b1; ++a) {
+                const std::vector<sparse::Entry>& row = own[a];
+                auto it = std::lower_bound(row.begin(), row.end(), static_cast<std::uint32_t>(first + b0), below);
+                for (; it != row.end() && it->first < first + b1; ++it) use(it->first - first, rows[a], it->second);
+            }
+        };
+        std::vector<std::size_t> lower_start(rows.size() + 1, 0);
+        base::parallel_for(blocks, [&](std::size_t block) {
+            each_mirrored(block, [&](std::size_t b, std::size_t, double) { ++lower_start[b + 1]; });
+        });
+        for (std::size_t a = 0; a < rows.size(); ++a) lower_start[a + 1] += lower_start[a];
+        base::BulkVector<std::uint32_t> lower_col(lower_start.back());
+        base::BulkVector<double> lower_g(lower_start.back());
+        base::parallel_for(blocks, [&](std::size_t block) {
+            std::vector<std::size_t> next(lower_start.begin() + static_cast<std::ptrdiff_t>(block * kBlock),
+                                          lower_start.begin() +
+                                              static_cast<std::ptrdiff_t>(std::min(rows.size(), (block + 1) * kBlock)));
+            each_mirrored(block, [&](std::size_t b, std::size_t source, double g) {
+                const std::size_t at = next[b - block * kBlock]++;
+                lower_col[at] = static_cast<std::uint32_t>(source);
+                lower_g[at] = g;
+            });
+        });
+        // Sums, stored values and lengths, row by row. A mirrored entry that neither factor keeps
+        // is left out, the kept ones moved to the front of the row's range.
+        std::vector<std::size_t> kept_end(rows.size());
+        std::vector<std::size_t> length(rows.size());
         base::parallel_for(rows.size(), [&](std::size_t a) {
             const std::size_t i = rows[a];
             const double ai = area[i];
             double sum = sums[i];
+            std::size_t at = lower_start[a];
+            for (std::size_t k = lower_start[a]; k < lower_start[a + 1]; ++k) {
+                const std::uint32_t c = lower_col[k];
+                const double aj = area[c];
+                const double fij = lower_g[k] / ai;
+                const double fji = lower_g[k] / aj;
+                sum += fij;
+                if (!(fij > 0.0 || fji > 0.0)) continue;
+                lower_col[at] = c;
+                lower_g[at] = (ai * fij + aj * fji) * 0.5;
+                ++at;
+            }
+            kept_end[a] = at;
             std::vector<sparse::Entry>& row = own[a];
             std::size_t kept = 0;
             for (const sparse::Entry& e : row) {
@@ -208,35 +343,48 @@ Factors factors(const spec::FloorModel& model, const zones::Layout& layout, cons
                 if (fij > 0.0 || fji > 0.0) row[kept++] = sparse::Entry{e.first, (ai * fij + aj * fji) * 0.5};
             }
             row.resize(kept);
+            for (const sparse::Entry& e : cross[i]) sum += e.second / ai;
             sums[i] = sum;
+            merge_row(cross[i]);
+            length[a] = merge_own(cross[i], lower_col, lower_g, lower_start[a], at, own[a], [](std::uint32_t, double) {});
         });
-        for (std::size_t a = 0; a < rows.size(); ++a) upper[rows[a]] = std::move(own[a]);
+        // Each row into its place: its own entries (mirrored ones first, all in column order)
+        // merged with its entries across zones.
+        const std::size_t base_at = out.columns.size();
+        std::vector<std::size_t> place(rows.size() + 1, base_at);
+        for (std::size_t a = 0; a < rows.size(); ++a) place[a + 1] = place[a] + length[a];
+        out.columns.resize(place.back());
+        out.values.resize(place.back());
+        std::vector<std::size_t> bounds(rows.size(), 0);
+        base::parallel_for(rows.size(), [&](std::size_t a) {
+            std::size_t at = place[a];
+            std::size_t top = 0;
+            merge_own(cross[rows[a]], lower_col, lower_g, lower_start[a], kept_end[a], own[a],
+                      [&](std::uint32_t c, double v) {
+                          out.columns[at] = c;
+                          out.values[at] = v;
+                          ++at;
+                          top = std::max<std::size_t>(top, std::size_t{c} + 1);
+                      });
+            bounds[a] = top;
+            std::vector<sparse::Entry>().swap(own[a]);
+            std::vector<sparse::Entry>().swap(cross[rows[a]]);
+        });
+        base::BulkVector<double>().swap(lower_g);
+        base::BulkVector<std::uint32_t>().swap(lower_col);
+        for (std::size_t a = 0; a < rows.size(); ++a) {
+            out.starts.push_back(place[a + 1]);
+            out.bound = std::max(out.bound, bounds[a]);
+        }
     }
 
-    // Across zones and inside passages, in zone order; every pair has j > i.
-    const std::size_t zone_count = layout.zones.size();
-    for (std::size_t a = 0; a < zone_count; ++a) {
-        std::vector<std::vector<zones::Path>> to;
-        const auto enter = [&](const std::vector<Pair>& pairs) {
-            for (const Pair& p : pairs) {
-                upper[p.i].emplace_back(static_cast<std::uint32_t>(p.j), p.g);
-                sums[p.i] += p.g / area[p.i];
-                sums[p.j] += p.g / area[p.j];
-            }
-        };
-        if (layout.zones[a].source.is_portal()) enter(zone_pairs(layout, mesh, a, a, {}));
-        if (a + 1 < zone_count) to = zones::paths_from(layout.joins, zone_count, a);
-        for (std::size_t b = a + 1; b < zone_count; ++b)
-            if (b < to.size() && !to[b].empty()) enter(zone_pairs(layout, mesh, a, b, to[b]));
-    }
-
-    Factors out;
+    Factors f;
     double err = 0.0;
     for (const double s : sums) err = std::fmax(err, std::fabs(s - 1.0));
-    out.row_error = err;
-    out.sums = std::move(sums);
-    out.matrix = sparse::Sparse::from_upper(std::move(upper));
-    return out;
+    f.row_error = err;
+    f.sums = std::move(sums);
+    f.matrix = std::move(out);
+    return f;
 }
 
 }  // namespace oreth::floor::pairs

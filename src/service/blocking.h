@@ -36,13 +36,7 @@ public:
     explicit Blocking(std::size_t threads) : pool_(std::clamp<std::size_t>(threads, 1, max_threads)) {}
     Blocking(const Blocking&) = delete;
     Blocking& operator=(const Blocking&) = delete;
-    ~Blocking() { join(); }
-
-    /// Waits until every task handed over so far has finished and its handler has been passed
-    /// on; afterwards the pool takes no more tasks. A second call does nothing.
-    void join() {
-        if (!joined_.exchange(true)) pool_.join();
-    }
+    ~Blocking() { pool_.join(); }
 
     /// Runs `work` (which owns everything it needs) on a blocking thread and resumes the awaiting
     /// coroutine on its own executor with the value. An exception escaping `work` becomes the
@@ -92,7 +86,6 @@ private:
 
     boost::asio::thread_pool pool_;
     std::atomic<std::uint64_t> next_task_{1};
-    std::atomic<bool> joined_{false};
 };
 
 }  // namespace oreth::service

@@ -1,13 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "base/cancel.h"
+#include "base/result.h"
+#include "document/adapted.h"
+#include "document/adapter.h"
+#include "document/request.h"
+#include "json/writer.h"
+#include "montecarlo/answer.h"
 #include "radiosity/cache.h"
 #include "results/compute.h"
 #include "results/types.h"
+#include "service/error.h"
 #include "service/response.h"
 #include "service/router.h"
 #include "space/error.h"
@@ -57,5 +69,81 @@ using SpaceWork = space::Result<results::compute::Computed> (*)(const space::Spa
 
 /// POST "/v1/oreth/space": `space_route` with `compute_blocking`.
 [[nodiscard]] boost::asio::awaitable<Response> oreth_space(Context ctx, std::string body);
+
+// ---- project documents ----
+
+/// The adaptation of a read document request into one space request with its labels and notes;
+/// the service's is `document::to_space_request`. Runs on a blocking thread; may throw only on
+/// a fault.
+using DocAdapt = space::Result<document::Adapted> (*)(const document::DocRequest& request);
+
+/// Runs `adapt` on the blocking pool as a task of its own, outside any route clock, and awaits
+/// it. Gives the adapted space, or the answer to send instead: the adapter's input error
+/// unchanged through `ApiError::from`, or the 500 "internal" answer of a fault in the task.
+[[nodiscard]] boost::asio::awaitable<base::Result<document::Adapted, Response>> adapt_blocking(
+    Blocking& blocking, std::shared_ptr<const document::DocRequest> request, DocAdapt adapt);
+
+/// A computed document space: the space's `Computed` and, when Monte Carlo options were given,
+/// the check of its work plane.
+struct DocComputed {
+    results::compute::Computed computed;
+    std::optional<montecarlo::McAnswer> montecarlo;
+};
+
+/// The blocking work of the document route over the adapted request: `SpaceModel::from_request`,
+/// `results::compute::compute_space` with the shared geometry cache, then, only when `mc` is
+/// given, `montecarlo::space_mc` on the same model and the unrounded work plane with the prefix
+/// "options.montecarlo" (its error discards the computed result). Returns the first input error;
+/// throws `base::Cancelled` when `cancel` is raised during the Monte Carlo run.
+using DocWork = space::Result<DocComputed> (*)(const space::SpaceRequest& request,
+                                               radiosity::cache::GeometryCache& cache,
+                                               const std::optional<montecarlo::MonteCarloDto>& mc,
+                                               const base::Cancel& cancel);
+
+/// The service's document work (see `DocWork`).
+[[nodiscard]] space::Result<DocComputed> doc_blocking(const space::SpaceRequest& request,
+                                                      radiosity::cache::GeometryCache& cache,
+                                                      const std::optional<montecarlo::MonteCarloDto>& mc,
+                                                      const base::Cancel& cancel);
+
+/// The two replaceable steps of the document route.
+struct DocSteps {
+    DocAdapt adapt = document::to_space_request;
+    DocWork work = doc_blocking;
+};
+
+/// The "unsupported" input error of a document request that asks the document route for maps.
+[[nodiscard]] space::InputError maps_unsupported();
+
+/// What the document answers repeat of the request and the adaptation: the floor and space ids
+/// as sent, the document's version (0 when it leaves it out) and the ids of the document lights
+/// that entered the space request, in request order.
+struct DocIds {
+    std::string floor_id;
+    std::string space_id;
+    std::uint64_t version = 0;
+    std::vector<std::string> light_ids;
+
+    /// The ids of `request`, taking the light ids over from `adapted`.
+    [[nodiscard]] static DocIds of(const document::DocRequest& request, document::Adapted& adapted);
+};
+
+/// Writes the members "floorId", "spaceId", "version" and "lightIds" into an open object.
+void write_doc_ids(json::Writer& w, const DocIds& ids);
+
+/// The answer body of the document route: {"floorId", "spaceId", "version", "lightIds",
+/// "result", "montecarlo"?} with the result already rounded; "montecarlo" only when given.
+[[nodiscard]] std::string doc_body(const DocIds& ids, const results::SpaceResult& rounded,
+                                   const std::optional<montecarlo::McAnswer>& mc);
+
+/// POST "/v1/oreth/doc" over given steps: reads the `DocRequest` (400 "invalid_json"), refuses
+/// any "options.maps" record (422 "unsupported"), adapts the space on the blocking pool (its
+/// error unchanged), then runs the computing-route pattern with the adapted request moved into
+/// the work, relabelling its input errors into document terms. On success the adapter's notes
+/// follow the computation's, the result is rounded and the answer carries the document's ids.
+[[nodiscard]] boost::asio::awaitable<Response> doc_route(Context ctx, std::string body, DocSteps steps);
+
+/// POST "/v1/oreth/doc": `doc_route` with the service's adapter and work.
+[[nodiscard]] boost::asio::awaitable<Response> oreth_doc(Context ctx, std::string body);
 
 }  // namespace oreth::service::handlers

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "document/request.h"
 #include "json/record.h"
 #include "json/writer.h"
 #include "service/compute_route.h"
@@ -79,7 +80,10 @@ boost::asio::awaitable<Response> oreth_maps(Context ctx, std::string body) {
     if (!request) co_return ApiError::json(request.error()).into_response();
     auto options = oreth::maps::MapOptions::from_dto(request->maps.value_or(oreth::maps::MapOptionsDto{}), "maps");
     if (!options) co_return ApiError::from(std::move(options).error()).into_response();
-    RunOutcome out = co_await run(ctx, std::move(request->space), *options, "maps");
+    // Made as a named local: g++ 12 destroys a temporary made inside a `co_await` expression
+    // twice (here the context's copy, which shares the request's cancellation flag).
+    auto running = run(ctx, std::move(request->space), *options, "maps");
+    RunOutcome out = co_await std::move(running);
     if (auto* e = std::get_if<ApiError>(&out)) co_return e->into_response();
     if (auto* e = std::get_if<space::InputError>(&out)) co_return ApiError::from(std::move(*e)).into_response();
     auto& done = std::get<MapsRun>(out);
@@ -88,6 +92,79 @@ boost::asio::awaitable<Response> oreth_maps(Context ctx, std::string body) {
     } catch (const std::exception& e) {
         co_return ApiError::internal(e.what()).into_response();
     }
+}
+
+DocMapsIds DocMapsIds::of(const space::SpaceRequest& request) {
+    DocMapsIds ids;
+    if (request.furniture) {
+        ids.furniture_ids.reserve(request.furniture->items.size());
+        for (const space::BoxDto& item : request.furniture->items) ids.furniture_ids.push_back(item.id.value_or(""));
+    }
+    ids.obstacle_ids.reserve(request.obstacles.size());
+    for (const space::ObstacleDto& o : request.obstacles) ids.obstacle_ids.push_back(o.id.value_or(""));
+    return ids;
+}
+
+namespace {
+
+void write_texts(json::Writer& w, std::string_view key, const std::vector<std::string>& texts) {
+    w.key(key).begin_array();
+    for (const std::string& t : texts) w.string(t);
+    w.end_array();
+}
+
+}  // namespace
+
+Response doc_maps_answer(const handlers::DocIds& ids, const DocMapsIds& maps_ids, const std::vector<std::string>& notes,
+                         oreth::maps::MapsComputed computed, std::string_view timing) {
+    computed.result.notes.insert(computed.result.notes.end(), notes.begin(), notes.end());
+    const results::SpaceResult result = std::move(computed.result).rounded();
+    const oreth::maps::Maps maps = std::move(computed.maps).rounded();
+    json::Writer w(128);
+    w.begin_object();
+    handlers::write_doc_ids(w, ids);
+    write_texts(w, "furnitureIds", maps_ids.furniture_ids);
+    write_texts(w, "obstacleIds", maps_ids.obstacle_ids);
+    w.key("result");
+    result.serialize(w);
+    w.key("maps");
+    maps.serialize(w);
+    w.end_object();
+    return computed_response(w.take(), computed.cache_hit, timing);
+}
+
+boost::asio::awaitable<Response> doc_maps_route(Context ctx, std::string body, handlers::DocAdapt adapt) {
+    auto read = document::read_doc_request(body);
+    if (!read) co_return ApiError::json(read.error()).into_response();
+    std::string().swap(body);
+    auto request = std::make_shared<const document::DocRequest>(std::move(read).value());
+    auto options = oreth::maps::MapOptions::from_dto(request->options.maps.value_or(oreth::maps::MapOptionsDto{}),
+                                                     "options.maps");
+    if (!options) co_return ApiError::from(std::move(options).error()).into_response();
+
+    // Awaitables made as named locals, as in `oreth_maps`.
+    auto adapting = handlers::adapt_blocking(ctx.blocking, request, adapt);
+    auto adapted = co_await std::move(adapting);
+    if (!adapted) co_return std::move(adapted).error();
+    document::Adapted& a = adapted.value();
+    const handlers::DocIds ids = handlers::DocIds::of(*request, a);
+    const DocMapsIds maps_ids = DocMapsIds::of(a.request);
+    request.reset();
+
+    auto running = run(ctx, std::move(a.request), *options, "options.maps");
+    RunOutcome out = co_await std::move(running);
+    if (auto* e = std::get_if<ApiError>(&out)) co_return e->into_response();
+    if (auto* e = std::get_if<space::InputError>(&out)) co_return ApiError::from(a.relabel(std::move(*e))).into_response();
+    auto& done = std::get<MapsRun>(out);
+    try {
+        co_return doc_maps_answer(ids, maps_ids, a.notes, std::move(done.computed), done.timing);
+    } catch (const std::exception& e) {
+        co_return ApiError::internal(e.what()).into_response();
+    }
+}
+
+boost::asio::awaitable<Response> oreth_doc_maps(Context ctx, std::string body) {
+    return doc_maps_route(ctx, std::move(body), document::to_space_request);
 }
 
 }  // namespace oreth::service::maps

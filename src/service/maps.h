@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -12,6 +13,7 @@
 #include "maps/compute.h"
 #include "maps/options.h"
 #include "service/error.h"
+#include "service/handlers.h"
 #include "service/response.h"
 #include "service/router.h"
 #include "space/error.h"
@@ -66,5 +68,34 @@ using RunOutcome = std::variant<ApiError, space::InputError, MapsRun>;
 /// POST "/v1/oreth/maps": reads the `SpaceMapsRequest` (400 "invalid_json"), checks "texelMm"
 /// (422 "range" at "maps.texelMm" unless within 5–500 mm), runs the maps and answers.
 [[nodiscard]] boost::asio::awaitable<Response> oreth_maps(Context ctx, std::string body);
+
+/// The ids of the adapted request's furniture items and obstacles, position for position: each
+/// item's or obstacle's id, or the empty text when it has none; no furniture record gives an empty
+/// list.
+struct DocMapsIds {
+    std::vector<std::string> furniture_ids;
+    std::vector<std::string> obstacle_ids;
+
+    /// The ids of an adapted space request.
+    [[nodiscard]] static DocMapsIds of(const space::SpaceRequest& request);
+};
+
+/// The 200 answer of a document's computed maps: {"floorId", "spaceId", "version", "lightIds",
+/// "furnitureIds", "obstacleIds", "result", "maps"}, the adapter's `notes` after the result's own,
+/// result and maps rounded; "x-oreth-cache" by the solve's cache flag and the three-part timing.
+[[nodiscard]] Response doc_maps_answer(const handlers::DocIds& ids, const DocMapsIds& maps_ids,
+                                       const std::vector<std::string>& notes, oreth::maps::MapsComputed computed,
+                                       std::string_view timing);
+
+/// POST "/v1/oreth/doc/maps" over a given adaptation: reads the `DocRequest` (400
+/// "invalid_json"), checks "options.maps.texelMm" (422 "range" unless within 5–500 mm) before
+/// anything of the document, adapts the space on the blocking pool (its error unchanged), runs
+/// the maps with the adapted request moved in and the prefix "options.maps", relabels input
+/// errors into document terms and answers.
+[[nodiscard]] boost::asio::awaitable<Response> doc_maps_route(Context ctx, std::string body,
+                                                              handlers::DocAdapt adapt);
+
+/// POST "/v1/oreth/doc/maps": `doc_maps_route` with the service's adapter.
+[[nodiscard]] boost::asio::awaitable<Response> oreth_doc_maps(Context ctx, std::string body);
 
 }  // namespace oreth::service::maps

@@ -1,5 +1,6 @@
 #include "service/router.h"
 
+#include "service/floor.h"
 #include "service/handlers.h"
 #include "service/maps.h"
 #include "service/montecarlo.h"
@@ -63,8 +64,11 @@ Router router(AppState state) {
     Router r(std::move(state));
     r.get("/health", [](std::string_view) { return handlers::health(); });
     r.post_computing("/v1/oreth/space", handlers::oreth_space);
+    r.post_computing("/v1/oreth/doc", handlers::oreth_doc);
+    r.post_computing("/v1/oreth/floor", floor::oreth_floor);
     r.post_computing("/v1/oreth/montecarlo", montecarlo::oreth_montecarlo);
     r.post_computing("/v1/oreth/maps", maps::oreth_maps);
+    r.post_computing("/v1/oreth/doc/maps", maps::oreth_doc_maps);
     r.post("/v1/photometry/parse", handlers::photometry_parse);
     r.post("/v1/photometry/generic", handlers::photometry_generic);
     return r;

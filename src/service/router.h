@@ -79,8 +79,8 @@ private:
 [[nodiscard]] std::string_view target_path(std::string_view target) noexcept;
 
 /// The route table of the service, in this order: GET "/health", POST "/v1/oreth/space",
-/// POST "/v1/oreth/montecarlo", POST "/v1/oreth/maps", POST "/v1/photometry/parse",
-/// POST "/v1/photometry/generic".
+/// POST "/v1/oreth/doc", POST "/v1/oreth/floor", POST "/v1/oreth/montecarlo", POST "/v1/oreth/maps",
+/// POST "/v1/oreth/doc/maps", POST "/v1/photometry/parse", POST "/v1/photometry/generic".
 [[nodiscard]] Router router(AppState state);
 
 /// The 405 answer: empty body and "allow" with the path's methods.

@@ -14,13 +14,13 @@ struct AppState {
     /// The radiosity geometries of single spaces, shared by every space and maps computation.
     std::shared_ptr<radiosity::cache::GeometryCache> geometry_cache;
     /// The radiosity geometries of whole floors, shared by every floor computation.
-    std::shared_ptr<floor::geometry::FloorCache> floor_cache;
+    std::shared_ptr<oreth::floor::geometry::FloorCache> floor_cache;
 
     /// A new state with every cache empty: a geometry cache of at most 64 entries and
     /// 1 073 741 824 bytes, and a floor cache of at most 8 entries and 1 073 741 824 bytes.
     [[nodiscard]] static AppState make_default() {
         return AppState{std::make_shared<radiosity::cache::GeometryCache>(64, 1073741824),
-                        std::make_shared<floor::geometry::FloorCache>(8, 1073741824)};
+                        std::make_shared<oreth::floor::geometry::FloorCache>(8, 1073741824)};
     }
 };
 

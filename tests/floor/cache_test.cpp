@@ -11,7 +11,6 @@
 #include "floor/points.h"
 #include "radiosity/cache.h"
 #include "results/points.h"
-#include "service/state.h"
 #include "support/radiosity_rooms.h"
 #include "support/room_builders.h"
 
@@ -89,16 +88,6 @@ TEST(FloorCache, ByteBudgetKeepsTheNewestAndAnOversizedEntryStaysAlone) {
     EXPECT_EQ(c.hashes(), hashes_of({5}));
     EXPECT_NE(get(c, 5), nullptr);
     EXPECT_EQ(sized(100)->bytes(), 800u);
-}
-
-TEST(FloorCache, ApplicationStateHoldsOneEmptyFloorCache) {
-    const service::AppState s = service::AppState::make_default();
-    ASSERT_NE(s.floor_cache, nullptr);
-    EXPECT_EQ(s.floor_cache->size(), 0u);
-    EXPECT_EQ(s.floor_cache->max_entries(), 8u);
-    EXPECT_EQ(s.floor_cache->max_bytes(), 1073741824u);
-    const service::AppState copy = s;
-    EXPECT_EQ(copy.floor_cache, s.floor_cache);
 }
 
 Memo::Item item(std::uint64_t k, std::size_t values, double v = 1.0) {

@@ -493,5 +493,73 @@ TEST(FloorPairs, ShortcutsKeepExactlyTheReachableSequence) {
     EXPECT_GT(across, 0u);
 }
 
+/// The raw floor matrix assembled literally: full single-space rows of `raw_rows` inside each
+/// space, then every pair of `zone_pairs` entered in both rows, rows made by `from_rows`.
+pairs::Factors literal_factors(const spec::FloorModel& f, const Built& b) {
+    const std::size_t n = b.mesh.owner.size();
+    sparse::Rows rows(n);
+    std::vector<double> sums(n, 0.0);
+    for (std::size_t z = 0; z < b.layout.zones.size(); ++z) {
+        if (!b.layout.zones[z].source.is_space()) continue;
+        const mesh::ZoneMesh& zm = b.mesh.zones[z];
+        const radiosity::matrix::RawRows raw = radiosity::matrix::raw_rows(zm.mesh, f.spaces[z].room);
+        for (std::size_t k = 0; k < raw.n; ++k) {
+            if (!zm.global[k]) continue;
+            const std::size_t i = *zm.global[k];
+            for (std::size_t l = 0; l < raw.n; ++l) {
+                if (!zm.global[l]) continue;
+                const std::size_t j = *zm.global[l];
+                const double fij = raw.values[k * raw.n + l];
+                const double fji = raw.values[l * raw.n + k];
+                sums[i] += fij;
+                if (fij > 0.0 || fji > 0.0)
+                    rows[i].emplace_back(static_cast<std::uint32_t>(j), (fij * b.mesh.area[i] + fji * b.mesh.area[j]) / 2);
+            }
+        }
+    }
+    const std::size_t zs = b.layout.zones.size();
+    for (std::size_t a = 0; a < zs; ++a) {
+        std::vector<std::vector<pairs::Pair>> lists;
+        if (b.layout.zones[a].source.is_portal()) lists.push_back(pairs::zone_pairs(b.layout, b.mesh, a, a, {}));
+        for (std::size_t c = a + 1; c < zs; ++c) {
+            const std::vector<zones::Path> paths = zones::paths(b.layout.joins, a, c);
+            if (!paths.empty()) lists.push_back(pairs::zone_pairs(b.layout, b.mesh, a, c, paths));
+        }
+        for (const std::vector<pairs::Pair>& ps : lists)
+            for (const pairs::Pair& p : ps) {
+                rows[p.i].emplace_back(static_cast<std::uint32_t>(p.j), p.g);
+                rows[p.j].emplace_back(static_cast<std::uint32_t>(p.i), p.g);
+                sums[p.i] += p.g / b.mesh.area[p.i];
+                sums[p.j] += p.g / b.mesh.area[p.j];
+            }
+    }
+    pairs::Factors out;
+    for (const double s : sums) out.row_error = std::fmax(out.row_error, std::fabs(s - 1.0));
+    out.sums = std::move(sums);
+    out.matrix = sparse::Sparse::from_rows(std::move(rows));
+    return out;
+}
+
+TEST(FloorGeometry, RawMatrixEqualsTheLiteralAssembly) {
+    // Three rooms: a thin-wall door, then a door through a 0.2 m wall (a passage zone).
+    spec::FloorModel f = door_rooms(3.0);
+    const Door c{2, 1.5, 2.4, 0.0, 2.1};
+    f.spaces[1] = space_with({P2{3, 4}, P2{3, 0}, P2{6, 0}, P2{6, 4}}, 2.7, {Door{0, 1.6, 2.5, 0.0, 2.1}, c}, 0.6, 0.3);
+    f.portals[0].b.edge = 0;
+    const Door d{3, 1.6, 2.5, 0.0, 2.1};
+    f.spaces.push_back(space_with(test::rect(6.2, 0, 9.2, 4), 2.7, {d}, 0.4, 0.25));
+    f.portals.push_back({"e", "door", side(1, c), side(2, d)});
+    const Built b = lay(f, 0.4);
+    ASSERT_EQ(b.layout.zones.size(), 4u);
+    const pairs::Factors got = pairs::factors(f, b.layout, b.mesh);
+    const pairs::Factors want = literal_factors(f, b);
+    EXPECT_TRUE(same_sparse(got.matrix, want.matrix));
+    EXPECT_EQ(got.matrix.bound, want.matrix.bound);
+    ASSERT_EQ(got.sums.size(), want.sums.size());
+    for (std::size_t i = 0; i < got.sums.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.sums[i]), std::bit_cast<std::uint64_t>(want.sums[i])) << i;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got.row_error), std::bit_cast<std::uint64_t>(want.row_error));
+}
+
 }  // namespace
 }  // namespace oreth::floor

@@ -1,5 +1,8 @@
 #include "service/router.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "service/handlers.h"
@@ -53,12 +56,16 @@ TEST(Router, PostRoutesAllowOnlyPost) {
     }
 }
 
-TEST(Router, ComputingPlaceholderPathsAnswerLikeUnknownPaths) {
+TEST(Router, ServesEveryRouteInTableOrder) {
     const Router r = router(AppState::make_default());
-    for (const char* path : {"/v1/oreth/doc", "/v1/oreth/floor", "/v1/oreth/doc/maps"}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(r.match(http::verb::post, path).kind, Match::Kind::NotFound);
-    }
+    std::vector<std::string> paths;
+    for (const Route& route : r.routes()) paths.push_back(route.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/health", "/v1/oreth/space", "/v1/oreth/doc", "/v1/oreth/floor",
+                                               "/v1/oreth/montecarlo", "/v1/oreth/maps", "/v1/oreth/doc/maps",
+                                               "/v1/photometry/parse", "/v1/photometry/generic"}));
+    const Match get = r.match(http::verb::get, "/v1/oreth/floor");
+    EXPECT_EQ(get.kind, Match::Kind::MethodNotAllowed);
+    EXPECT_EQ(get.allow, "POST");
 }
 
 TEST(TargetPath, StopsAtQueryAndDropsTheAuthorityOfAbsoluteTargets) {

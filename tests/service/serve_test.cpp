@@ -190,7 +190,7 @@ TEST_F(Served, AnswersUnknownPathsAndWrongMethodsWithEmptyBodies) {
     const Case cases[] = {
         {get("/health/"), 404, nullptr},
         {get("/v1/oreth/nothing"), 404, nullptr},
-        {post("/v1/oreth/doc", "{}"), 404, nullptr},
+        {post("/v1/oreth/unknown", "{}"), 404, nullptr},
         {post("/health", "x"), 405, "GET,HEAD"},
         {get("/size"), 405, "POST"},
         {get("/size", "PUT"), 405, "POST"},

@@ -17,7 +17,7 @@ namespace oreth::test {
 
 class LiveServer {
 public:
-    explicit LiveServer(service::Router router, service::Limits limits = {}) : blocking_(2), io_(2) {
+    explicit LiveServer(service::Router router, service::Limits limits = {}) : io_(2), blocking_(2) {
         using boost::asio::ip::tcp;
         auto acceptor = service::listen(io_, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
         if (!acceptor) throw std::runtime_error(acceptor.error().message());
@@ -29,9 +29,6 @@ public:
     ~LiveServer() {
         io_.stop();
         for (auto& t : threads_) t.join();
-        // A finished task still lets go of its hold on the I/O context on a blocking thread:
-        // wait for that before the context goes.
-        blocking_.join();
     }
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
@@ -39,12 +36,14 @@ public:
     [[nodiscard]] boost::asio::ip::tcp::endpoint endpoint() const { return endpoint_; }
 
 private:
-    // Destroyed in reverse: the I/O context (and every connection task) before the server.
-    service::Blocking blocking_;
+    // Destroyed in reverse: the blocking pool first (a task still running when the test ends holds
+    // a work guard on the I/O context and must finish while that context lives), then the I/O
+    // context (and every connection task) before the server.
     std::unique_ptr<service::Server> server_;
     boost::asio::io_context io_;
     boost::asio::ip::tcp::endpoint endpoint_;
     std::vector<std::thread> threads_;
+    service::Blocking blocking_;
 };
 
 }  // namespace oreth::test
