@@ -30,9 +30,23 @@ Plan plan(std::uint64_t photons, std::uint64_t batches, double total_lm) noexcep
 
 namespace {
 
+// A batch's tallies as the run keeps them: one entry per cell, zero where no photon came; read
+// through the same accessors as `Counts`.
+struct BatchTotals {
+    std::vector<double> direct;
+    std::vector<double> indirect;
+    double escaped = 0.0;
+    double lost = 0.0;
+};
+double direct_of(const Counts& b, std::size_t s) noexcept { return b.direct(s); }
+double indirect_of(const Counts& b, std::size_t s) noexcept { return b.indirect(s); }
+double direct_of(const BatchTotals& b, std::size_t s) noexcept { return b.direct[s]; }
+double indirect_of(const BatchTotals& b, std::size_t s) noexcept { return b.indirect[s]; }
+
 // The estimates of both quantities in one pass over the batches: `indirect` and `total` may be
 // null to leave one out.
-void estimate(std::span<const Counts> batches, const GridSet& cells, std::size_t n, Estimate* indirect,
+template <class Batch>
+void estimate(std::span<const Batch> batches, const GridSet& cells, std::size_t n, Estimate* indirect,
               Estimate* total) {
     const double nd = static_cast<double>(n);
     base::parallel_slices(cells.count(), 4096, [&](std::size_t lo, std::size_t hi) {
@@ -42,9 +56,9 @@ void estimate(std::span<const Counts> batches, const GridSet& cells, std::size_t
             const double area = g.dx * g.dy;
             double sum_i = 0.0, sum_t = 0.0;
             for (std::size_t i = 0; i < batches.size(); ++i) {
-                const double q = batches[i].indirect(s);
+                const double q = indirect_of(batches[i], s);
                 ri[i] = nd * q / area;
-                rt[i] = nd * (batches[i].direct(s) + q) / area;
+                rt[i] = nd * (direct_of(batches[i], s) + q) / area;
                 sum_i += ri[i];
                 sum_t += rt[i];
             }
@@ -65,7 +79,7 @@ void estimate(std::span<const Counts> batches, const GridSet& cells, std::size_t
 std::vector<Estimate> summarise(std::span<const Counts> batches, const GridSet& cells, std::size_t n,
                                 Quantity quantity) {
     std::vector<Estimate> out(cells.count());
-    estimate(batches, cells, n, quantity == Quantity::Indirect ? out.data() : nullptr,
+    estimate<Counts>(batches, cells, n, quantity == Quantity::Indirect ? out.data() : nullptr,
              quantity == Quantity::Total ? out.data() : nullptr);
     return out;
 }
@@ -118,10 +132,13 @@ McResult run(const Scene& scene, const Sources& sources, const GridSet& cells, c
     const auto workers = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
     const std::size_t in_flight = 4 * workers;
     TallyPool pool;
-    std::vector<Counts> batches;
+    const std::size_t n_cells = cells.count();
+    std::vector<BatchTotals> batches;
     batches.reserve(p.batches);
     for (std::uint64_t b = 0; b < p.batches; ++b) {
-        Counts batch(cells.count());
+        BatchTotals batch;
+        batch.direct.assign(n_cells, 0.0);
+        batch.indirect.assign(n_cells, 0.0);
         std::uint64_t next = 0;
         bool stopped = false;
         // Jobs are handed out in order (the flag read before each), traced in parallel, and
@@ -140,7 +157,13 @@ McResult run(const Scene& scene, const Sources& sources, const GridSet& cells, c
             return t;
         };
         const auto fold = [&](JobTally* t) {
-            t->fold_into(batch);
+            t->for_each([&](std::size_t c, double d, double i) {
+                if (c >= n_cells) return;
+                batch.direct[c] += d;
+                batch.indirect[c] += i;
+            });
+            batch.escaped += t->escaped;
+            batch.lost += t->lost;
             pool.give_back(t);
         };
         tbb::parallel_pipeline(in_flight,
@@ -154,10 +177,10 @@ McResult run(const Scene& scene, const Sources& sources, const GridSet& cells, c
     McResult out;
     out.indirect.resize(cells.count());
     out.total.resize(cells.count());
-    estimate(batches, cells, p.batches, out.indirect.data(), out.total.data());
+    estimate<BatchTotals>(batches, cells, p.batches, out.indirect.data(), out.total.data());
     out.source_lm = total;
-    for (const Counts& c : batches) out.escaped_lm += c.escaped;
-    for (const Counts& c : batches) out.lost_lm += c.lost;
+    for (const BatchTotals& c : batches) out.escaped_lm += c.escaped;
+    for (const BatchTotals& c : batches) out.lost_lm += c.lost;
     out.photons = p.traced();
     return out;
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "montecarlo/mc_rooms.h"
 #include "montecarlo/trace.h"
+#include <tbb/global_control.h>
 
 namespace oreth::montecarlo::run {
 namespace {
@@ -66,6 +68,54 @@ TEST(Summarise, GivesTheMeanAndStandardErrorOfTheBatchEstimates) {
     EXPECT_EQ(total[1], (Estimate{0.0, 0.0}));
     EXPECT_DOUBLE_EQ(indirect[2].mean, 4.0 * 3.0 / 2.0);
     EXPECT_DOUBLE_EQ(indirect[2].standard_error, std::sqrt((16.0 + 4.0 + 0.0 + 36.0) / 3.0 / 4.0));
+}
+
+
+// The run against the plain algorithm: every job's full tallies made on their own, added into a
+// zeroed batch in job order, then `summarise`. Bit for bit, over a small grid and a large one,
+// on 1 and 8 threads.
+TEST(Run, EqualsJobsAddedInOrderBitForBit) {
+    std::vector<room::Face> faces = test::box_room(4, 3, 2.5, test::Window{1, 3, 1, 2});
+    const Scene scene(std::move(faces), std::vector<double>(7, 0.6), Coats{});
+    const Sources sources({test::isotropic({1, 1, 2}, 2000), test::isotropic({3, 2, 2.2}, 1000)});
+    McOptions o;
+    o.photons = 60'000;
+    o.batches = 3;
+    for (const std::size_t cells_across : {8u, 400u}) {
+        SCOPED_TRACE(cells_across);
+        const double d = 4.0 / static_cast<double>(cells_across);
+        const std::size_t ny = cells_across * 3 / 4;
+        const GridSet cells({GridSpec{0, 0, d, d, cells_across, ny, 0.8}}, {std::vector<bool>(cells_across * ny, true)});
+        const Plan p = plan(o.photons, o.batches, sources.total());
+        const trace::RunData data{scene, sources, cells, 0.8, o.seed, p.per_batch, p.w0};
+        std::vector<Counts> batches;
+        double escaped = 0.0, lost = 0.0;
+        for (std::uint64_t b = 0; b < p.batches; ++b) {
+            Counts batch(cells.count());
+            for (std::uint64_t j = 0; j < p.jobs; ++j) batch += trace::trace_job(j, b, data);
+            batches.push_back(std::move(batch));
+        }
+        for (const Counts& c : batches) escaped += c.escaped;
+        for (const Counts& c : batches) lost += c.lost;
+        const auto indirect = summarise(batches, cells, p.batches, Quantity::Indirect);
+        const auto total = summarise(batches, cells, p.batches, Quantity::Total);
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(threads);
+            const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+            const McResult r = run(scene, sources, cells, o);
+            EXPECT_EQ(r.photons, 60'000u);
+            EXPECT_EQ(r.source_lm, 3000.0);
+            EXPECT_EQ(r.escaped_lm, escaped);
+            EXPECT_EQ(r.lost_lm, lost);
+            ASSERT_EQ(r.indirect.size(), indirect.size());
+            std::size_t differ = 0;
+            for (std::size_t c = 0; c < indirect.size(); ++c) {
+                differ += !(r.indirect[c] == indirect[c]) || !(r.total[c] == total[c]);
+            }
+            EXPECT_EQ(differ, 0u);
+        }
+        EXPECT_GT(escaped, 0.0);
+    }
 }
 
 }  // namespace
