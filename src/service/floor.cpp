@@ -54,9 +54,7 @@ void FloorResponse::serialize(json::Writer& w) const {
     for (const FloorSpaceDto& s : spaces) {
         w.begin_object();
         w.member("spaceId", s.space_id);
-        w.key("lightIds").begin_array();
-        for (const std::string& id : s.light_ids) w.string(id);
-        w.end_array();
+        w.member_strings("lightIds", s.light_ids);
         w.key("fromOtherSpaces").begin_object();
         w.member("directLm", s.direct_lm).member("reflectedLm", s.reflected_lm);
         w.end_object();

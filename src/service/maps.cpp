@@ -105,16 +105,6 @@ DocMapsIds DocMapsIds::of(const space::SpaceRequest& request) {
     return ids;
 }
 
-namespace {
-
-void write_texts(json::Writer& w, std::string_view key, const std::vector<std::string>& texts) {
-    w.key(key).begin_array();
-    for (const std::string& t : texts) w.string(t);
-    w.end_array();
-}
-
-}  // namespace
-
 Response doc_maps_answer(const handlers::DocIds& ids, const DocMapsIds& maps_ids, const std::vector<std::string>& notes,
                          oreth::maps::MapsComputed computed, std::string_view timing) {
     computed.result.notes.insert(computed.result.notes.end(), notes.begin(), notes.end());
@@ -123,8 +113,8 @@ Response doc_maps_answer(const handlers::DocIds& ids, const DocMapsIds& maps_ids
     json::Writer w(128);
     w.begin_object();
     handlers::write_doc_ids(w, ids);
-    write_texts(w, "furnitureIds", maps_ids.furniture_ids);
-    write_texts(w, "obstacleIds", maps_ids.obstacle_ids);
+    w.member_strings("furnitureIds", maps_ids.furniture_ids);
+    w.member_strings("obstacleIds", maps_ids.obstacle_ids);
     w.key("result");
     result.serialize(w);
     w.key("maps");
