@@ -261,10 +261,10 @@ struct FixedOption {
     friend bool operator==(const FixedOption&, const FixedOption&) = default;
 };
 
-/// The calculation options of a document request. Defaults are values: a request without
-/// options computes with interreflections on, border 0, tolerance 1e-6, at most 500
-/// iterations, display grids at 100 mm, fixed items included and glare off.
-struct DocOptions {
+/// The calculation options the document and floor requests share, with their defaults:
+/// interreflections on, border 0, tolerance 1e-6, at most 500 iterations, display grids at
+/// 100 mm, fixed items included and glare off.
+struct CommonOptions {
     bool interreflections = true;
     double border_mm = 0.0;
     std::optional<double> patch_mm;
@@ -275,10 +275,18 @@ struct DocOptions {
     std::optional<FurnitureOption> furniture;
     FixedOption fixed_items;
     std::map<std::string, double> walls;  ///< plan wall id to reflectance
-    std::vector<space::PointDto> points;
-    std::optional<maps::MapOptionsDto> maps;
     std::optional<space::MaintenanceDto> maintenance;
     bool glare = false;
+
+    friend bool operator==(const CommonOptions&, const CommonOptions&) = default;
+};
+
+/// The calculation options of a document request: the common ones, explicit points, surface
+/// map options and Monte Carlo options. Defaults are values: a request without options
+/// computes with the common defaults, no points, no maps and no Monte Carlo check.
+struct DocOptions : CommonOptions {
+    std::vector<space::PointDto> points;
+    std::optional<maps::MapOptionsDto> maps;
     std::optional<montecarlo::MonteCarloDto> montecarlo;
 
     /// Reads the options (object with strict keys, or array in key order); absent keys take

@@ -48,18 +48,7 @@ json::Result<FloorRequest> FloorRequest::deserialize(json::In& in) { return read
 
 DocOptions FloorOptions::doc_options() const {
     DocOptions out;
-    out.interreflections = interreflections;
-    out.border_mm = border_mm;
-    out.patch_mm = patch_mm;
-    out.wall_band = wall_band;
-    out.tolerance = tolerance;
-    out.max_iterations = max_iterations;
-    out.display_mm = display_mm;
-    out.furniture = furniture;
-    out.fixed_items = fixed_items;
-    out.walls = walls;
-    out.maintenance = maintenance;
-    out.glare = glare;
+    static_cast<CommonOptions&>(out) = *this;
     return out;
 }
 

@@ -18,21 +18,10 @@
 
 namespace oreth::document {
 
-/// The calculation options of a floor request: those of `DocOptions` less the explicit points
-/// and the surface maps, plus the ids of plan openings to treat as closed. Same defaults.
-struct FloorOptions {
-    bool interreflections = true;
-    double border_mm = 0.0;
-    std::optional<double> patch_mm;
-    std::optional<space::WallBandDto> wall_band;
-    double tolerance = 1e-6;
-    std::uint64_t max_iterations = 500;
-    std::optional<double> display_mm = 100.0;  ///< an explicit null gives none
-    std::optional<FurnitureOption> furniture;
-    FixedOption fixed_items;
-    std::map<std::string, double> walls;  ///< plan wall id to reflectance
-    std::optional<space::MaintenanceDto> maintenance;
-    bool glare = false;
+/// The calculation options of a floor request: the common ones of `DocOptions` (without its
+/// explicit points and surface maps), Monte Carlo options, and the ids of plan openings to
+/// treat as closed. Same defaults.
+struct FloorOptions : CommonOptions {
     std::optional<montecarlo::MonteCarloDto> montecarlo;
     std::vector<std::string> closed;  ///< ids of plan openings that join no spaces
 

@@ -114,15 +114,7 @@ base::InputResult<types::FloorSpace> space_result(const SpaceInputs& in, std::si
 
     if (pts.display) {
         const results::display::Display& d = *pts.display;
-        const results::points::Points::Counts c = pts.counts();
-        const std::size_t start = c.work_plane + c.floor + c.band + c.activity;
-        std::vector<std::optional<double>> coarse(d.coarse.mask.size());
-        std::size_t next = start;
-        for (std::size_t i = 0; i < coarse.size(); ++i) {
-            if (!d.coarse.mask[i]) continue;
-            if (next < reflected.size() && next < start + c.coarse) coarse[i] = reflected[next];
-            ++next;
-        }
+        const std::vector<std::optional<double>> coarse = results::compute::coarse_reflected(pts, reflected);
         const std::vector<geom::V3> cells = d.grid.points();
         const std::size_t avail = in.offsets[k + 1] - s - n;
         const std::size_t m = std::min(cells.size(), avail);

@@ -43,49 +43,11 @@ std::vector<std::uint64_t> light_key(const Reach& reach) {
 
 namespace {
 
-// Gauss sub-cells along one side of a patch at distance b: ceil(3 × side / b) within 1 … 8,
-// clamped before the conversion (a quotient that is not a number gives 1).
-std::size_t sub_cells(double side, double b) noexcept {
-    double q = std::ceil(3.0 * side / b);
-    if (!(q >= 1.0)) q = 1.0;
-    if (q > 8.0) q = 8.0;
-    return static_cast<std::size_t>(q);
-}
-
-struct Mean {
-    double value = 0.0;
-    bool mixed = false;
-};
-
-// The mean of the emitter's light over the points seen through the floor's world; 0 for no
-// points (there is nothing to average).
-Mean mean_over(const Emitter& e, const world::World& world, const std::vector<V3>& points, const V3& n) {
-    Mean m;
-    if (points.empty()) return m;
-    double sum = 0.0;
-    std::size_t lit = 0;
-    for (const V3& x : points) {
-        const double v = e.oreth(world, x, n);
-        if (v > 0.0) ++lit;
-        sum += v;
-    }
-    m.value = sum / static_cast<double>(points.size());
-    m.mixed = lit != 0 && lit != points.size();
-    return m;
-}
-
 // The mean direct light of `e` on a patch of another zone, whose face is `face`.
 double across(const Emitter& e, const world::World& world, const radiosity::patch::Patch& p, const room::Face& face,
               std::vector<V3>& scratch) {
     if (!e.in_front(p.centroid, p.normal)) return 0.0;
-    const double b = std::max(e.distance(p.centroid) - p.radius, 0.125 * p.size);
-    const std::size_t nu = sub_cells(p.u_max - p.u_min, b);
-    const std::size_t nv = sub_cells(p.v_max - p.v_min, b);
-    radiosity::patch::gauss_samples(p, nu, nv, face, scratch);
-    const Mean first = mean_over(e, world, scratch, p.normal);
-    if (!first.mixed || (nu == 8 && nv == 8)) return first.value;
-    radiosity::patch::gauss_samples(p, 8, 8, face, scratch);
-    return mean_over(e, world, scratch, p.normal).value;
+    return radiosity::direct::sampled_mean(e, world, p, face, scratch, false);
 }
 
 constexpr std::size_t kGrain = 8;

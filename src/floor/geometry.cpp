@@ -35,10 +35,6 @@ std::uint64_t mesh_bytes(const radiosity::mesh::Mesh& m) noexcept {
     return b;
 }
 
-bool same(const Entry& e, std::uint64_t hash, std::span<const std::uint64_t> key) {
-    return e.hash == hash && e.key.size() == key.size() && std::equal(key.begin(), key.end(), e.key.begin());
-}
-
 void push_bits(std::vector<std::uint64_t>& key, double v) { key.push_back(std::bit_cast<std::uint64_t>(v)); }
 
 }  // namespace
@@ -189,45 +185,6 @@ std::vector<std::uint64_t> floor_key(const spec::FloorModel& model, std::span<co
         }
     }
     return key;
-}
-
-std::shared_ptr<const FloorGeometry> FloorCache::lookup(std::span<const std::uint64_t> key, std::uint64_t hash) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (!same(*it, hash, key)) continue;
-        entries_.splice(entries_.end(), entries_, it);
-        return entries_.back().geometry;
-    }
-    return nullptr;
-}
-
-void FloorCache::insert(std::vector<std::uint64_t> key, std::uint64_t hash,
-                        std::shared_ptr<const FloorGeometry> geometry) {
-    // Evicted entries are released after the lock: the last reference to a floor geometry may
-    // free hundreds of megabytes, which other requests need not wait for.
-    std::list<Entry> gone;
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        entries_.push_back(Entry{std::move(key), hash, std::move(geometry)});
-        std::vector<std::uint64_t> counted;
-        counted.reserve(entries_.size());
-        for (const Entry& e : entries_) counted.push_back(e.geometry ? e.geometry->bytes() : 0);
-        const std::size_t drop = radiosity::cache::evictions(counted, max_entries_, max_bytes_);
-        for (std::size_t i = 0; i < drop; ++i) gone.splice(gone.end(), entries_, entries_.begin());
-    }
-}
-
-std::size_t FloorCache::size() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return entries_.size();
-}
-
-std::vector<std::uint64_t> FloorCache::hashes() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::uint64_t> out;
-    out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.push_back(e.hash);
-    return out;
 }
 
 }  // namespace oreth::floor::geometry

@@ -15,6 +15,7 @@
 #include "floor/sparse.h"
 #include "floor/spec.h"
 #include "floor/zones.h"
+#include "radiosity/cache.h"
 #include "radiosity/points.h"
 #include "results/points.h"
 
@@ -114,45 +115,32 @@ struct FloorGeometry {
                                                    std::span<const double> sizes, bool interreflections);
 
 /// One cached floor geometry with its key and the key's FNV-1a 64 hash.
-struct Entry {
-    std::vector<std::uint64_t> key;
-    std::uint64_t hash = 0;
-    std::shared_ptr<const FloorGeometry> geometry;
-};
+using Entry = radiosity::cache::LruList<FloorGeometry>::Entry;
 
 /// The shared cache of floor geometries: a list in least-recently-used order behind one lock,
 /// bounded by an entry count and by the entries' bytes (counted at each insertion). Duplicate
 /// keys are kept. Nothing is built or freed while the lock is held; the lock is never held
 /// together with a memo's lock except to read the memo sizes at insertion.
-class FloorCache {
+class FloorCache : private radiosity::cache::LruList<FloorGeometry> {
 public:
     explicit FloorCache(std::size_t max_entries = 8, std::uint64_t max_bytes = 1073741824) noexcept
-        : max_entries_(max_entries), max_bytes_(max_bytes) {}
-    FloorCache(const FloorCache&) = delete;
-    FloorCache& operator=(const FloorCache&) = delete;
+        : LruList(max_entries, max_bytes, radiosity::cache::Duplicates::kept) {}
 
     /// The geometry of the first entry whose hash and key match, moved to the back as the most
     /// recently used; null on a miss.
-    [[nodiscard]] std::shared_ptr<const FloorGeometry> lookup(std::span<const std::uint64_t> key, std::uint64_t hash);
+    [[nodiscard]] std::shared_ptr<const FloorGeometry> lookup(std::span<const std::uint64_t> key, std::uint64_t hash) {
+        return take(hash, key);
+    }
 
     /// Appends a geometry built after a miss, then evicts from the front while more than
     /// `max_entries` remain or their bytes pass `max_bytes`, never the entry just appended.
     /// Evicted geometries are released after the lock.
-    void insert(std::vector<std::uint64_t> key, std::uint64_t hash, std::shared_ptr<const FloorGeometry> geometry);
+    using LruList::insert;
 
-    /// The number of entries.
-    [[nodiscard]] std::size_t size() const;
-    /// The entries' hashes, least recently used first.
-    [[nodiscard]] std::vector<std::uint64_t> hashes() const;
-
-    [[nodiscard]] std::size_t max_entries() const noexcept { return max_entries_; }
-    [[nodiscard]] std::uint64_t max_bytes() const noexcept { return max_bytes_; }
-
-private:
-    mutable std::mutex lock_;
-    std::list<Entry> entries_;
-    std::size_t max_entries_;
-    std::uint64_t max_bytes_;
+    using LruList::hashes;
+    using LruList::max_bytes;
+    using LruList::max_entries;
+    using LruList::size;
 };
 
 }  // namespace oreth::floor::geometry

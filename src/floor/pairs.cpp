@@ -36,20 +36,8 @@ namespace {
 
 using radiosity::patch::Patch;
 
-/// True when some corner of `poly` lies more than 1e-9 m in front of the plane through c with
-/// normal n.
-bool any_in_front(const std::vector<V3>& poly, const V3& c, const V3& n) noexcept {
-    for (const V3& v : poly)
-        if (geom::dot(n, v - c) > 1e-9) return true;
-    return false;
-}
-
-/// The factor from the point x (normal n) to l's polygon less those to its holes, never negative.
-double point_factor(const V3& x, const V3& n, const Patch& l, std::vector<V3>& clip) {
-    double f = radiosity::formfactor::point_to_polygon(x, n, l.polygon, clip);
-    for (const std::vector<V3>& h : l.holes) f -= radiosity::formfactor::point_to_polygon(x, n, h, clip);
-    return std::max(f, 0.0);
-}
+using radiosity::pair::any_in_front;
+using radiosity::pair::point_factor;
 
 /// Floor patch indices of a zone's patches that have one, in local order.
 std::vector<std::size_t> floor_indices(const mesh::ZoneMesh& zm) {

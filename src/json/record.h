@@ -166,17 +166,19 @@ public:
         return RecordSpec(Named{}, n, unknown);
     }
 
-    /// A key read into `member` by `read_json` of the member's type.
-    template <class F>
-    RecordSpec& field(std::string_view key, F T::*member, Presence p = required) {
+    /// A key read into `member` (of T or of a base of T) by `read_json` of the member's type.
+    template <class F, class B>
+        requires std::is_base_of_v<B, T>
+    RecordSpec& field(std::string_view key, F B::*member, Presence p = required) {
         core_.add(key, p, !detail::scalar_member<F>::value);
         readers_.push_back([member](In& in, T& out) -> Status { return read_json(in, out.*member); });
         return *this;
     }
 
-    /// A key read into `member` by `read(In&, F&)` -> Status.
-    template <class F, class Fn>
-    RecordSpec& field(std::string_view key, F T::*member, Presence p, Fn read) {
+    /// A key read into `member` (of T or of a base of T) by `read(In&, F&)` -> Status.
+    template <class F, class B, class Fn>
+        requires std::is_base_of_v<B, T>
+    RecordSpec& field(std::string_view key, F B::*member, Presence p, Fn read) {
         core_.add(key, p);
         readers_.push_back([member, read](In& in, T& out) -> Status { return read(in, out.*member); });
         return *this;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,12 @@ public:
     Writer& member_unsigned(std::string_view k, std::uint64_t v) { return key(k).unsigned_int(v); }
     Writer& member_signed(std::string_view k, std::int64_t v) { return key(k).signed_int(v); }
     Writer& member_null(std::string_view k) { return key(k).null(); }
+    /// `k` with an array of the texts as strings, in order.
+    Writer& member_strings(std::string_view k, std::span<const std::string> texts) {
+        key(k).begin_array();
+        for (const std::string& t : texts) string(t);
+        return end_array();
+    }
 
     /// The text written so far.
     [[nodiscard]] const std::string& str() const { return out_; }

@@ -156,11 +156,15 @@ McAnswer McAnswer::rounded() const {
     return a;
 }
 
-void McAnswer::serialize(json::Writer& w) const {
-    w.begin_object();
+void McTotals::serialize_members(json::Writer& w) const {
     w.member_unsigned("photons", photons);
     w.member("direct", json_name(direct));
     w.member("emittedLm", emitted_lm).member("escapedLm", escaped_lm).member("lostLm", lost_lm);
+}
+
+void McAnswer::serialize(json::Writer& w) const {
+    w.begin_object();
+    serialize_members(w);
     w.key("workPlane");
     work_plane.serialize(w);
     w.end_object();

@@ -112,13 +112,23 @@ struct McGrid {
     friend bool operator==(const McGrid&, const McGrid&) = default;
 };
 
-/// The Monte Carlo record of one space.
-struct McAnswer {
+/// The totals of one photon run.
+struct McTotals {
     std::uint64_t photons = 0;  ///< photons traced: per-batch count × batches
     DirectMode direct = DirectMode::Exact;
     double emitted_lm = 0.0;  ///< flux of the emitting lights
     double escaped_lm = 0.0;  ///< flux that left through an opening
     double lost_lm = 0.0;     ///< flux that hit nothing, or met a face from its back
+
+    /// Writes the members "photons" (integer), "direct", "emittedLm", "escapedLm" and "lostLm"
+    /// into the object being written; non-finite numbers as null.
+    void serialize_members(json::Writer& w) const;
+
+    friend bool operator==(const McTotals&, const McTotals&) = default;
+};
+
+/// The Monte Carlo record of one space: the run's totals and its work-plane check.
+struct McAnswer : McTotals {
     McGrid work_plane;
 
     /// The same record with its grid rounded (`McGrid::rounded`); the flux totals stay as they are.

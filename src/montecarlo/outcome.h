@@ -13,13 +13,9 @@
 
 namespace oreth::montecarlo {
 
-/// The outcome of one photon run over one or more calculation grids.
-struct McOutcome {
-    DirectMode direct = DirectMode::Exact;
-    std::uint64_t photons = 0;  ///< photons traced: per-batch count × batches
-    double emitted_lm = 0.0;    ///< flux of the emitting lights
-    double escaped_lm = 0.0;    ///< flux that left through an opening
-    double lost_lm = 0.0;       ///< flux that hit nothing, or met a face from its back
+/// The outcome of one photon run over one or more calculation grids: the run's totals and
+/// the grids' checks.
+struct McOutcome : McTotals {
     std::vector<McGrid> grids;  ///< one per grid handed in, in that order; not rounded
 
     friend bool operator==(const McOutcome&, const McOutcome&) = default;

@@ -18,11 +18,7 @@ base::InputResult<McAnswer> space_mc(const space::SpaceModel& model, const resul
     const std::reference_wrapper<const results::GridResult> grids[] = {std::cref(work_plane)};
     McOutcome out = on_work_planes(scene, model.emitters, grids, o.direct, o, cancel);
     McAnswer answer;
-    answer.photons = out.photons;
-    answer.direct = out.direct;
-    answer.emitted_lm = out.emitted_lm;
-    answer.escaped_lm = out.escaped_lm;
-    answer.lost_lm = out.lost_lm;
+    static_cast<McTotals&>(answer) = out;
     answer.work_plane = std::move(out.grids.front()).rounded();
     return answer;
 }

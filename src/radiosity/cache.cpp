@@ -21,10 +21,6 @@ constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kPrime = 0x100000001b3ULL;
 constexpr std::size_t kMemoLimit = 1024;
 
-bool same(const Entry& e, std::uint64_t hash, std::span<const std::uint64_t> key) {
-    return e.hash == hash && e.key.size() == key.size() && std::equal(key.begin(), key.end(), e.key.begin());
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
@@ -162,52 +158,6 @@ std::size_t evictions(std::span<const std::uint64_t> counted, std::size_t max_en
     std::size_t front = 0;
     while (counted.size() - front >= 2 && (counted.size() - front > max_entries || rest[front] > max_bytes)) ++front;
     return front;
-}
-
-std::shared_ptr<const Geometry> GeometryCache::take(std::uint64_t hash, std::span<const std::uint64_t> key) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (!same(*it, hash, key)) continue;
-        entries_.splice(entries_.end(), entries_, it);
-        return entries_.back().geometry;
-    }
-    return nullptr;
-}
-
-void GeometryCache::insert(std::vector<std::uint64_t> key, std::uint64_t hash,
-                           std::shared_ptr<const Geometry> geometry) {
-    // Entries leaving the list are released after the lock: the last reference to a geometry
-    // frees hundreds of megabytes, which need not happen while other requests wait.
-    std::list<Entry> gone;
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            auto next = std::next(it);
-            if (same(*it, hash, key)) gone.splice(gone.end(), entries_, it);
-            it = next;
-        }
-        entries_.push_back(Entry{std::move(key), std::move(geometry), hash});
-        // Each entry's size is read once; memos may grow meanwhile, and the figure subtracted at
-        // eviction must be the one that was added.
-        std::vector<std::uint64_t> counted;
-        counted.reserve(entries_.size());
-        for (const Entry& e : entries_) counted.push_back(e.geometry ? e.geometry->bytes() : 0);
-        const std::size_t drop = evictions(counted, max_entries_, max_bytes_);
-        for (std::size_t i = 0; i < drop; ++i) gone.splice(gone.end(), entries_, entries_.begin());
-    }
-}
-
-std::size_t GeometryCache::size() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return entries_.size();
-}
-
-std::vector<std::uint64_t> GeometryCache::hashes() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::uint64_t> out;
-    out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.push_back(e.hash);
-    return out;
 }
 
 }  // namespace oreth::radiosity::cache

@@ -43,36 +43,6 @@ Summary summarise(const Emitter& e) {
 V3 lower(V3 a, V3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
 V3 upper(V3 a, V3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
 
-// Sub-cells along one side of a patch at distance d′: ceil(3 × side / d′) within 1 … 8, clamped
-// before the conversion (a quotient that is not a number gives 1).
-std::size_t sub_cells(double side, double d) {
-    double q = std::ceil(3.0 * side / d);
-    if (!(q >= 1.0)) q = 1.0;
-    if (q > 8.0) q = 8.0;
-    return static_cast<std::size_t>(q);
-}
-
-// The mean of the emitter's illuminance over the points, and whether they disagree on being lit.
-struct Mean {
-    double value = 0.0;
-    bool mixed = false;
-};
-
-Mean mean_over(const Emitter& e, const room::Restricted& sight, const std::vector<V3>& points, const V3& n) {
-    double sum = 0.0;
-    std::size_t lit = 0;
-    for (const V3& x : points) {
-        const double v = e.oreth(sight, x, n);
-        if (v > 0.0) ++lit;
-        sum += v;
-    }
-    Mean m;
-    if (points.empty()) return m;
-    m.value = sum / static_cast<double>(points.size());
-    m.mixed = lit != 0 && lit != points.size();
-    return m;
-}
-
 struct Loop {
     const mesh::Mesh& mesh;
     const room::Room& room;
@@ -97,15 +67,7 @@ double patch_value(const Loop& loop, const mesh::Patch& p, const Emitter& e, con
         const auto [sum, weight] = cell_sum(context, Cell{p.u_min, p.v_min, p.u_max, p.v_max}, 0);
         return weight > 0.0 ? sum / weight : 0.0;
     }
-    const double d = std::max(e.distance(p.centroid) - p.radius, p.size * 0.125);
-    const std::size_t nu = sub_cells(p.u_max - p.u_min, d);
-    const std::size_t nv = sub_cells(p.v_max - p.v_min, d);
-    patch::gauss_samples(p, nu, nv, face, scratch.points);
-    const Mean first = mean_over(e, sight, scratch.points, p.normal);
-    if (!first.mixed || (nu == 8 && nv == 8) || (scratch.ids.empty() && loop.room.outline.convex)) return first.value;
-    // A shadow edge may cross the patch: sample it finely.
-    patch::gauss_samples(p, 8, 8, face, scratch.points);
-    return mean_over(e, sight, scratch.points, p.normal).value;
+    return sampled_mean(e, sight, p, face, scratch.points, scratch.ids.empty() && loop.room.outline.convex);
 }
 
 // Patches handed to one task; each task keeps one scratch.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "direct/emitter.h"
 #include "geom/poly2.h"
 #include "radiosity/mesh.h"
+#include "radiosity/patch.h"
 #include "room/build.h"
 #include "room/face.h"
 #include "room/occlude.h"
@@ -47,6 +50,58 @@ struct Cell {
 /// departs from the corners' mean by more than 5 %; each remaining cell takes its 2 × 2 Gauss
 /// points that lie on the face. (0, 0) when none does.
 [[nodiscard]] std::pair<double, double> cell_sum(const CellContext& context, const Cell& cell, int depth);
+
+/// Gauss sub-cells along one side of a patch at distance d (metres): ceil(3 × side / d) within
+/// 1 … 8, clamped before the conversion (a quotient that is not a number gives 1).
+[[nodiscard]] inline std::size_t sub_cells(double side, double d) noexcept {
+    double q = std::ceil(3.0 * side / d);
+    if (!(q >= 1.0)) q = 1.0;
+    if (q > 8.0) q = 8.0;
+    return static_cast<std::size_t>(q);
+}
+
+/// The mean of an emitter's illuminance over some points, and whether they disagree on being lit.
+struct Mean {
+    double value = 0.0;
+    bool mixed = false;
+};
+
+/// The mean of `e`'s illuminance (lx) over `points` facing `n`, `sight` (any scene the emitter's
+/// `oreth` takes) deciding what is seen, summed in point order; {0, false} for no points.
+template <class Sight>
+[[nodiscard]] Mean mean_over(const Emitter& e, const Sight& sight, std::span<const geom::V3> points,
+                             const geom::V3& n) {
+    Mean m;
+    if (points.empty()) return m;
+    double sum = 0.0;
+    std::size_t lit = 0;
+    for (const geom::V3& x : points) {
+        const double v = e.oreth(sight, x, n);
+        if (v > 0.0) ++lit;
+        sum += v;
+    }
+    m.value = sum / static_cast<double>(points.size());
+    m.mixed = lit != 0 && lit != points.size();
+    return m;
+}
+
+/// The mean of `e`'s illuminance (lx) on patch `p` of `face` by Gauss samples (left in
+/// `points`): `sub_cells` per side at the distance from the emitter to the patch less its radius
+/// (at least an eighth of its size), sampled again at 8 × 8 where the first samples disagree on
+/// being lit, unless they were 8 × 8 already or `settled` says no shadow can cross the patch.
+template <class Sight>
+[[nodiscard]] double sampled_mean(const Emitter& e, const Sight& sight, const mesh::Patch& p, const room::Face& face,
+                                  std::vector<geom::V3>& points, bool settled) {
+    const double d = std::max(e.distance(p.centroid) - p.radius, p.size * 0.125);
+    const std::size_t nu = sub_cells(p.u_max - p.u_min, d);
+    const std::size_t nv = sub_cells(p.v_max - p.v_min, d);
+    patch::gauss_samples(p, nu, nv, face, points);
+    const Mean first = mean_over(e, sight, std::span<const geom::V3>(points), p.normal);
+    if (!first.mixed || (nu == 8 && nv == 8) || settled) return first.value;
+    // A shadow edge may cross the patch: sample it finely.
+    patch::gauss_samples(p, 8, 8, face, points);
+    return mean_over(e, sight, std::span<const geom::V3>(points), p.normal).value;
+}
 
 /// The mean direct illuminance (lx) on every patch of `mesh` (mesh order) from each emitter, in
 /// the given order, with occlusion: Gauss samples on the patch whose count follows the distance

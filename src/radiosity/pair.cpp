@@ -13,22 +13,6 @@ namespace {
 using geom::P2;
 using patch::Patch;
 
-/// True when some corner of `poly` lies more than 1e-9 m in front of the plane through c with
-/// normal n.
-bool any_in_front(const std::vector<V3>& poly, const V3& c, const V3& n) noexcept {
-    for (const V3& v : poly)
-        if (geom::dot(n, v - c) > 1e-9) return true;
-    return false;
-}
-
-/// The point factor from sample x on s to l: the factor to l's polygon less those to its holes,
-/// never negative.
-double point_factor(const V3& x, const V3& n, const Patch& l, std::vector<V3>& clip) {
-    double f = formfactor::point_to_polygon(x, n, l.polygon, clip);
-    for (const std::vector<V3>& h : l.holes) f -= formfactor::point_to_polygon(x, n, h, clip);
-    return std::max(f, 0.0);
-}
-
 /// Keeps in `cut` the occluders of `ids` that could be crossed by a segment from a point near s
 /// to a point near l. A face is crossed only by a segment whose ends lie strictly on opposite
 /// sides of its plane, so a face with both patches' boxes (grown well past the 1e-6 m sample
@@ -187,6 +171,20 @@ double sighted(const Context& ctx, const Patch& s, std::size_t si, const Patch& 
 }
 
 }  // namespace
+
+/// True when some corner of `poly` lies more than 1e-9 m in front of the plane through c with
+/// normal n.
+bool any_in_front(const std::vector<V3>& poly, const V3& c, const V3& n) noexcept {
+    for (const V3& v : poly)
+        if (geom::dot(n, v - c) > 1e-9) return true;
+    return false;
+}
+
+double point_factor(const V3& x, const V3& n, const Patch& l, std::vector<V3>& clip) {
+    double f = formfactor::point_to_polygon(x, n, l.polygon, clip);
+    for (const std::vector<V3>& h : l.holes) f -= formfactor::point_to_polygon(x, n, h, clip);
+    return std::max(f, 0.0);
+}
 
 std::size_t sample_count(double extent, double d) noexcept {
     double k = std::ceil(2.0 * extent / d);

@@ -73,4 +73,13 @@ struct Context {
 /// The sample count along one axis of the smaller patch: ceil(2·extent/d) limited to 1 … 4.
 [[nodiscard]] std::size_t sample_count(double extent, double d) noexcept;
 
+/// True when some corner of `poly` lies more than 1e-9 m in front of the plane through c with
+/// normal n.
+[[nodiscard]] bool any_in_front(const std::vector<geom::V3>& poly, const geom::V3& c, const geom::V3& n) noexcept;
+
+/// The point factor from the point x (normal n) to l: the factor to l's polygon less those to
+/// its holes, never negative. `clip` is the clipping buffer.
+[[nodiscard]] double point_factor(const geom::V3& x, const geom::V3& n, const patch::Patch& l,
+                                  std::vector<geom::V3>& clip);
+
 }  // namespace oreth::radiosity::pair

@@ -9,26 +9,23 @@ namespace oreth::radiosity::solve {
 
 namespace {
 
-constexpr double kTiny = 2.2250738585072014e-308;
-
 // Rows handed to one task: two blocks of the eight that `matrix::dot_rows` sums side by side.
 constexpr std::size_t kRowGrain = 16;
 
-// max_k |a_k − b_k| and max_k |a_k| over the common length.
-double max_change(const std::vector<double>& next, const std::vector<double>& prev) {
-    const std::size_t n = std::min(next.size(), prev.size());
+}  // namespace
+
+double max_change(const std::vector<double>& a, const std::vector<double>& b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
     double change = 0.0;
-    for (std::size_t k = 0; k < n; ++k) change = std::max(change, std::abs(next[k] - prev[k]));
+    for (std::size_t k = 0; k < n; ++k) change = std::max(change, std::abs(a[k] - b[k]));
     return change;
 }
 
-double max_abs(const std::vector<double>& v) {
+double max_abs(const std::vector<double>& a) noexcept {
     double m = 0.0;
-    for (double x : v) m = std::max(m, std::abs(x));
+    for (double x : a) m = std::max(m, std::abs(x));
     return m;
 }
-
-}  // namespace
 
 std::vector<double> mat_vec(std::span<const double> m, std::span<const double> x) {
     const std::size_t n = x.size();
@@ -54,23 +51,8 @@ std::vector<double> gather(std::span<const double> f, std::span<const double> rh
 
 Solution solve(const matrix::FormFactors& f, std::span<const double> rho, std::span<const double> e,
                std::size_t max_iterations, double tolerance) {
-    std::vector<double> b(e.begin(), e.end());
-    std::size_t i = 0;
-    while (i != max_iterations) {
-        std::vector<double> next = gather(f.values, rho, b, e);
-        const double change = max_change(next, b);
-        const double scale = max_abs(next);
-        ++i;
-        b = std::move(next);
-        if (tolerance >= change / std::max(scale, kTiny)) break;
-    }
-    const std::vector<double> further = gather(f.values, rho, b, e);
-    Solution s;
-    s.residual = max_change(further, b) / std::max(max_abs(b), kTiny);
-    s.converged = tolerance >= s.residual;
-    s.iterations = i;
-    s.values = std::move(b);
-    return s;
+    return jacobi(e, max_iterations, tolerance,
+                  [&](const std::vector<double>& b) { return gather(f.values, rho, b, e); });
 }
 
 }  // namespace oreth::radiosity::solve

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "radiosity/matrix.h"
@@ -26,6 +28,38 @@ struct Solution {
 /// product and E. `f` is the flat row-major form-factor matrix.
 [[nodiscard]] std::vector<double> gather(std::span<const double> f, std::span<const double> rho,
                                          std::span<const double> b, std::span<const double> e);
+
+/// The largest |a_k − b_k| over the common length, from 0, not-a-number differences passed over.
+[[nodiscard]] double max_change(const std::vector<double>& a, const std::vector<double>& b) noexcept;
+
+/// The largest |a_k|, from 0, not-a-number entries passed over.
+[[nodiscard]] double max_abs(const std::vector<double>& a) noexcept;
+
+/// Jacobi steps B ← `step`(B) from B = E, stopping after `max_iterations` steps or as soon as a
+/// step's largest change is within `tolerance` of its largest new value (a zero largest value
+/// counts as the smallest normal double; a not-a-number ratio goes on). The residual is the
+/// relative change one further step would make; `values` are the last iterate.
+template <class Step>
+[[nodiscard]] Solution jacobi(std::span<const double> e, std::size_t max_iterations, double tolerance, Step step) {
+    constexpr double kTiny = 2.2250738585072014e-308;
+    std::vector<double> b(e.begin(), e.end());
+    std::size_t i = 0;
+    while (i != max_iterations) {
+        std::vector<double> next = step(b);
+        const double change = max_change(next, b);
+        const double scale = max_abs(next);
+        ++i;
+        b = std::move(next);
+        if (tolerance >= change / std::max(scale, kTiny)) break;
+    }
+    const std::vector<double> further = step(b);
+    Solution s;
+    s.residual = max_change(further, b) / std::max(max_abs(b), kTiny);
+    s.converged = tolerance >= s.residual;
+    s.iterations = i;
+    s.values = std::move(b);
+    return s;
+}
 
 /// Solves B = E + F (ρ B) by Jacobi steps from B = E, stopping after `max_iterations` steps or
 /// as soon as a step's largest change is within `tolerance` of its largest new value. The

@@ -103,6 +103,20 @@ std::vector<double> receiver_direct(const space::SpaceModel& model, std::span<co
     return out;
 }
 
+std::vector<std::optional<double>> coarse_reflected(const points::Points& p, std::span<const double> reflected) {
+    const display::Display& d = *p.display;
+    const points::Points::Counts c = p.counts();
+    const std::size_t start = c.work_plane + c.floor + c.band + c.activity;
+    std::vector<std::optional<double>> coarse(d.coarse.mask.size());
+    std::size_t next = start;
+    for (std::size_t i = 0; i < coarse.size(); ++i) {
+        if (!d.coarse.mask[i]) continue;
+        if (next < reflected.size() && next < start + c.coarse) coarse[i] = reflected[next];
+        ++next;
+    }
+    return coarse;
+}
+
 namespace {
 
 // direct + reflected, one value per receiver: where the reflected list is shorter the direct
@@ -132,15 +146,7 @@ std::vector<double> reflected_at(const radiosity::cache::Geometry& g, std::span<
 std::vector<double> display_values(const space::SpaceModel& model, const points::Points& p,
                                    const std::vector<double>& reflected) {
     const display::Display& d = *p.display;
-    const points::Points::Counts c = p.counts();
-    const std::size_t start = c.work_plane + c.floor + c.band + c.activity;
-    std::vector<std::optional<double>> coarse(d.coarse.mask.size());
-    std::size_t next = start;
-    for (std::size_t i = 0; i < coarse.size(); ++i) {
-        if (!d.coarse.mask[i]) continue;
-        if (next < reflected.size() && next < start + c.coarse) coarse[i] = reflected[next];
-        ++next;
-    }
+    const std::vector<std::optional<double>> coarse = coarse_reflected(p, reflected);
     const std::vector<geom::V3> cells = d.grid.points();
     std::vector<double> out(cells.size());
     base::parallel_for(cells.size(), [&](std::size_t i) {

@@ -97,6 +97,12 @@ struct Computed {
 [[nodiscard]] std::vector<double> reflectances(const space::SpaceModel& model,
                                                std::span<const radiosity::patch::Patch> patches);
 
+/// The reflected light at the cells of the display's coarse grid (`p.display` must be set):
+/// none where the coarse mask is off, else the next of the `reflected` values that follow the
+/// work-plane, floor, band and activity receivers, none past the coarse receivers or the list.
+[[nodiscard]] std::vector<std::optional<double>> coarse_reflected(const points::Points& p,
+                                                                  std::span<const double> reflected);
+
 /// Direct illuminance (lx) at every receiver from all the model's emitters in order, the room as
 /// sight test, each sum from −0.0. Receivers run in parallel; the values do not depend on the
 /// number of threads.

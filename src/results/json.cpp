@@ -212,9 +212,7 @@ void write_glare(json::Writer& w, const std::optional<GlareResult>& g) {
     w.key("observers").begin_array();
     for (const GlareObserver& o : g->observers) observer(w, o);
     w.end_array();
-    w.key("lightsWithoutSize").begin_array();
-    for (const std::string& id : g->lights_without_size) w.string(id);
-    w.end_array().end_object();
+    w.member_strings("lightsWithoutSize", g->lights_without_size).end_object();
 }
 
 void write_power(json::Writer& w, const PowerResult& p) {
@@ -261,9 +259,7 @@ void SpaceResult::serialize(json::Writer& w) const {
     if (glare) write_glare(w, glare);
     write_power(w, power);
     if (points) write_points(w, points);
-    w.key("notes").begin_array();
-    for (const std::string& n : notes) w.string(n);
-    w.end_array();
+    w.member_strings("notes", notes);
     write_lights(w, lights);
     w.end_object();
 }

@@ -94,9 +94,7 @@ void write_json(json::Writer& w, const ParseResponse& r) {
     w.key("keywords").begin_array();
     for (const auto& [k, v] : r.keywords) w.begin_array().string(k).string(v).end_array();
     w.end_array();
-    w.key("warnings").begin_array();
-    for (const auto& s : r.warnings) w.string(s);
-    w.end_array();
+    w.member_strings("warnings", r.warnings);
     if (r.tilt) {
         w.key("tilt").begin_object();
         w.member_unsigned("geometry", r.tilt->geometry);

@@ -54,9 +54,7 @@ void FloorResponse::serialize(json::Writer& w) const {
     for (const FloorSpaceDto& s : spaces) {
         w.begin_object();
         w.member("spaceId", s.space_id);
-        w.key("lightIds").begin_array();
-        for (const std::string& id : s.light_ids) w.string(id);
-        w.end_array();
+        w.member_strings("lightIds", s.light_ids);
         w.key("fromOtherSpaces").begin_object();
         w.member("directLm", s.direct_lm).member("reflectedLm", s.reflected_lm);
         w.end_object();
@@ -83,10 +81,7 @@ void FloorResponse::serialize(json::Writer& w) const {
     w.end_object();
     if (montecarlo) {
         w.key("montecarlo").begin_object();
-        w.member_unsigned("photons", montecarlo->photons).member("direct", montecarlo::json_name(montecarlo->direct));
-        w.member("emittedLm", montecarlo->emitted_lm)
-            .member("escapedLm", montecarlo->escaped_lm)
-            .member("lostLm", montecarlo->lost_lm);
+        montecarlo->serialize_members(w);
         w.end_object();
     }
     w.end_object();
@@ -109,8 +104,7 @@ space::Result<FloorDone> floor_blocking(document::FloorRequest request, fl::geom
     const bool hit = computed->cache_hit;
     FloorDone done{answer(std::move(built->second), rounded(std::move(computed).value())), hit};
     if (outcome) {
-        done.response.montecarlo =
-            FloorMcTotals{outcome->photons, outcome->direct, outcome->emitted_lm, outcome->escaped_lm, outcome->lost_lm};
+        done.response.montecarlo = static_cast<const FloorMcTotals&>(*outcome);
         const std::size_t n = std::min(outcome->grids.size(), done.response.spaces.size());
         for (std::size_t k = 0; k < n; ++k) done.response.spaces[k].montecarlo = std::move(outcome->grids[k]);
     }

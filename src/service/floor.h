@@ -45,13 +45,7 @@ struct FloorFigures {
 };
 
 /// The floor totals of a photon run.
-struct FloorMcTotals {
-    std::uint64_t photons = 0;
-    montecarlo::DirectMode direct = montecarlo::DirectMode::Exact;
-    double emitted_lm = 0.0;
-    double escaped_lm = 0.0;
-    double lost_lm = 0.0;
-};
+using FloorMcTotals = montecarlo::McTotals;
 
 /// The answer of the floor route.
 struct FloorResponse {

@@ -119,9 +119,7 @@ DocIds DocIds::of(const document::DocRequest& request, document::Adapted& adapte
 
 void write_doc_ids(json::Writer& w, const DocIds& ids) {
     w.member("floorId", ids.floor_id).member("spaceId", ids.space_id).member_unsigned("version", ids.version);
-    w.key("lightIds").begin_array();
-    for (const std::string& id : ids.light_ids) w.string(id);
-    w.end_array();
+    w.member_strings("lightIds", ids.light_ids);
 }
 
 std::string doc_body(const DocIds& ids, const results::SpaceResult& rounded,

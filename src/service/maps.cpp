@@ -63,14 +63,25 @@ boost::asio::awaitable<RunOutcome> run(Context ctx, space::SpaceRequest request,
     co_return RunOutcome(MapsRun{std::move(computed), std::move(timing)});
 }
 
-Response maps_answer(oreth::maps::MapsComputed computed, std::string_view timing) {
+namespace {
+
+// Writes the members "result" and "maps" of the computed space, each rounded, into the object
+// being written.
+void write_result_and_maps(json::Writer& w, oreth::maps::MapsComputed& computed) {
     const results::SpaceResult result = std::move(computed.result).rounded();
     const oreth::maps::Maps maps = std::move(computed.maps).rounded();
-    json::Writer w(128);
-    w.begin_object().key("result");
+    w.key("result");
     result.serialize(w);
     w.key("maps");
     maps.serialize(w);
+}
+
+}  // namespace
+
+Response maps_answer(oreth::maps::MapsComputed computed, std::string_view timing) {
+    json::Writer w(128);
+    w.begin_object();
+    write_result_and_maps(w, computed);
     w.end_object();
     return computed_response(w.take(), computed.cache_hit, timing);
 }
@@ -105,30 +116,15 @@ DocMapsIds DocMapsIds::of(const space::SpaceRequest& request) {
     return ids;
 }
 
-namespace {
-
-void write_texts(json::Writer& w, std::string_view key, const std::vector<std::string>& texts) {
-    w.key(key).begin_array();
-    for (const std::string& t : texts) w.string(t);
-    w.end_array();
-}
-
-}  // namespace
-
 Response doc_maps_answer(const handlers::DocIds& ids, const DocMapsIds& maps_ids, const std::vector<std::string>& notes,
                          oreth::maps::MapsComputed computed, std::string_view timing) {
     computed.result.notes.insert(computed.result.notes.end(), notes.begin(), notes.end());
-    const results::SpaceResult result = std::move(computed.result).rounded();
-    const oreth::maps::Maps maps = std::move(computed.maps).rounded();
     json::Writer w(128);
     w.begin_object();
     handlers::write_doc_ids(w, ids);
-    write_texts(w, "furnitureIds", maps_ids.furniture_ids);
-    write_texts(w, "obstacleIds", maps_ids.obstacle_ids);
-    w.key("result");
-    result.serialize(w);
-    w.key("maps");
-    maps.serialize(w);
+    w.member_strings("furnitureIds", maps_ids.furniture_ids);
+    w.member_strings("obstacleIds", maps_ids.obstacle_ids);
+    write_result_and_maps(w, computed);
     w.end_object();
     return computed_response(w.take(), computed.cache_hit, timing);
 }
