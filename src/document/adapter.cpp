@@ -48,18 +48,21 @@ bool all_finite(const std::vector<geom::P2>& points) {
 space::Result<Adapted> to_space_request(const DocRequest& request) { return adapt(request, Lookup::indexed); }
 
 space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup) {
-    return FloorAdapter(request, lookup).adapt(request.space_id);
+    return FloorAdapter(request, lookup, Filing::scan).adapt(request.space_id);
 }
 
-FloorAdapter::FloorAdapter(const DocRequest& request, Lookup lookup) : request_(&request), lookup_(lookup) {
+FloorAdapter::FloorAdapter(const DocRequest& request, Lookup lookup, Filing filing)
+    : request_(&request), lookup_(lookup), filing_(filing) {
     const ProjectDoc& doc = request.doc;
     while (floor_at_ < doc.floors.size() && doc.floors[floor_at_].id != request.floor_id) ++floor_at_;
     found_ = floor_at_ < doc.floors.size();
     if (!found_) return;
     const DocFloor& floor = doc.floors[floor_at_];
-    space_by_id_.reserve(floor.spaces.size());
-    for (std::size_t s = 0; s < floor.spaces.size(); ++s) space_by_id_.emplace(floor.spaces[s].id, s);
-    index_ = std::make_unique<FloorIndex>(floor, doc.fixtures, request.options.walls, lookup);
+    if (filing == Filing::tree) {
+        space_by_id_.reserve(floor.spaces.size());
+        for (std::size_t s = 0; s < floor.spaces.size(); ++s) space_by_id_.emplace(floor.spaces[s].id, s);
+    }
+    index_ = std::make_unique<FloorIndex>(floor, doc.fixtures, request.options.walls, lookup, filing);
 }
 
 FloorAdapter::~FloorAdapter() = default;
@@ -78,11 +81,16 @@ space::Result<Adapted> FloorAdapter::adapt(std::string_view space_id) const {
         return space::Err{space::InputError::not_found("floorId", base::fill("no floor '{}'", {request.floor_id}))};
     const std::size_t floor_at = floor_at_;
     const DocFloor& floor = doc.floors[floor_at];
-    const auto space_it = space_by_id_.find(space_id);
-    if (space_it == space_by_id_.end())
+    std::size_t space_at = 0;
+    if (filing_ == Filing::tree) {
+        const auto it = space_by_id_.find(space_id);
+        space_at = it == space_by_id_.end() ? floor.spaces.size() : it->second;
+    } else {
+        while (space_at < floor.spaces.size() && floor.spaces[space_at].id != space_id) ++space_at;
+    }
+    if (space_at == floor.spaces.size())
         return space::Err{space::InputError::not_found(
             "spaceId", base::fill("no space '{}' on floor '{}'", {std::string(space_id), floor.id}))};
-    const std::size_t space_at = space_it->second;
     const DocSpace& space = floor.spaces[space_at];
     const FloorIndex& items = *index_;
 

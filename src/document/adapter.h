@@ -48,8 +48,9 @@ class FloorIndex;
 /// once built; keeps a reference to the request, which must outlive it.
 class FloorAdapter {
 public:
-    /// Files the floor "floorId" of `request` (nothing when the document has none).
-    explicit FloorAdapter(const DocRequest& request, Lookup lookup = Lookup::indexed);
+    /// Files the floor "floorId" of `request` (nothing when the document has none);
+    /// `Filing::scan` when only a space or two will be adapted.
+    explicit FloorAdapter(const DocRequest& request, Lookup lookup = Lookup::indexed, Filing filing = Filing::tree);
     ~FloorAdapter();
     FloorAdapter(const FloorAdapter&) = delete;
     FloorAdapter& operator=(const FloorAdapter&) = delete;
@@ -61,9 +62,10 @@ public:
 private:
     const DocRequest* request_;
     Lookup lookup_;
+    Filing filing_;
     std::size_t floor_at_ = 0;
     bool found_ = false;
-    std::unordered_map<std::string_view, std::size_t> space_by_id_;  ///< the first space of each id
+    std::unordered_map<std::string_view, std::size_t> space_by_id_;  ///< the first space of each id (tree filing)
     std::unique_ptr<FloorIndex> index_;
 };
 

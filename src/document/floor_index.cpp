@@ -79,14 +79,14 @@ std::vector<Box> fixed_boxes(const DocFloor& floor) {
 }  // namespace
 
 FloorIndex::FloorIndex(const DocFloor& floor, const std::vector<DocFixture>& fixtures,
-                       const std::map<std::string, double>& wall_reflectances, Lookup lookup)
+                       const std::map<std::string, double>& wall_reflectances, Lookup lookup, Filing filing)
     : catalogue_(fixtures),
-      lights_(light_boxes(floor), lookup),
-      columns_(column_boxes(floor), lookup),
-      spaces_(space_boxes(floor), lookup),
-      openings_({}, lookup),
-      placed_grid_({}, lookup),
-      fixed_(fixed_boxes(floor), lookup),
+      lights_(light_boxes(floor), lookup, filing),
+      columns_(column_boxes(floor), lookup, filing),
+      spaces_(space_boxes(floor), lookup, filing),
+      openings_({}, lookup, filing),
+      placed_grid_({}, lookup, filing),
+      fixed_(fixed_boxes(floor), lookup, filing),
       wall_reach_(solids::wall_reach(floor.plan.walls, lookup)),
       named_(floor.plan.walls, wall_reflectances, lookup) {
     // Openings by their wall, the first wall of each id.
@@ -108,7 +108,7 @@ FloorIndex::FloorIndex(const DocFloor& floor, const std::vector<DocFixture>& fix
         wall_of_.push_back(wall->second);
         reach.push_back(walls::opening_reach(floor.plan.walls[wall->second], o.offset_mm, o.width_mm));
     }
-    openings_ = BoxGrid(std::move(reach), lookup);
+    openings_ = BoxGrid(std::move(reach), lookup, filing);
 
     // Furniture: given to a space by id, or placed where it stands.
     std::vector<Box> placed;
@@ -121,7 +121,7 @@ FloorIndex::FloorIndex(const DocFloor& floor, const std::vector<DocFixture>& fix
         placed_.push_back(k);
         placed.push_back(point_box(piece.position));
     }
-    placed_grid_ = BoxGrid(std::move(placed), lookup);
+    placed_grid_ = BoxGrid(std::move(placed), lookup, filing);
 }
 
 Box FloorIndex::near_metres(const geom::Outline& outline) {

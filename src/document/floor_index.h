@@ -26,9 +26,10 @@ namespace oreth::document {
 class FloorIndex {
 public:
     /// Files the items of `floor`, the fixtures of the document and the walls that
-    /// `wall_reflectances` names; all must outlive this.
+    /// `wall_reflectances` names; all must outlive this. `Filing::scan` for one space or two.
     FloorIndex(const DocFloor& floor, const std::vector<DocFixture>& fixtures,
-               const std::map<std::string, double>& wall_reflectances, Lookup lookup = Lookup::indexed);
+               const std::map<std::string, double>& wall_reflectances, Lookup lookup = Lookup::indexed,
+               Filing filing = Filing::tree);
 
     /// The box (metres) around a space outline in metres, grown past every tolerance of the
     /// point tests (1 mm from the outline, 2 mm around an inner room); not finite when the
