@@ -149,8 +149,8 @@ void expect_same(Adapted a, Adapted b) {
 }
 
 // Every space of the floor, and a missing one, adapted with the floor's look-ups built once
-// gives what the plain scans of every item give for that space alone: the same records, notes,
-// errors and orders.
+// (in trees, or tested box by box) gives what the plain scans of every item give for that space
+// alone: the same records, notes, errors and orders.
 TEST(FloorAdapter, EverySpaceAdaptsAsThePlainScansAdaptIt) {
     std::size_t lights = 0, apertures = 0, obstacles = 0, notes = 0, walls = 0, errors = 0, furniture = 0;
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
@@ -158,6 +158,7 @@ TEST(FloorAdapter, EverySpaceAdaptsAsThePlainScansAdaptIt) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << (faults ? " with faults" : ""));
             DocRequest r = random_floor(seed, faults);
             const FloorAdapter adapter(r);
+            const FloorAdapter scanning(r, Lookup::indexed, Filing::scan);
             std::vector<std::string> ids;
             for (const DocSpace& s : floor0(r).spaces) ids.push_back(s.id);
             ids.push_back("nope");
@@ -166,13 +167,17 @@ TEST(FloorAdapter, EverySpaceAdaptsAsThePlainScansAdaptIt) {
                 const space::Result<Adapted> indexed = adapter.adapt(id);
                 r.space_id = id;
                 const space::Result<Adapted> plain = adapt(r, Lookup::plain);
+                const space::Result<Adapted> scanned = scanning.adapt(id);
                 ASSERT_EQ(indexed.ok(), plain.ok());
+                ASSERT_EQ(scanned.ok(), plain.ok());
                 if (!plain.ok()) {
                     EXPECT_EQ(indexed.error(), plain.error());
+                    EXPECT_EQ(scanned.error(), plain.error());
                     ++errors;
                     continue;
                 }
                 expect_same(*indexed, *plain);
+                expect_same(*scanned, *plain);
                 lights += plain->request.lights.size();
                 apertures += plain->request.apertures.size();
                 obstacles += plain->request.obstacles.size();
