@@ -89,8 +89,9 @@ public:
     [[nodiscard]] bool none() const noexcept { return none_; }
     /// The plan walls the look-ups refer to.
     [[nodiscard]] const std::vector<DocWall>& walls() const noexcept { return *walls_; }
-    /// Named wall k: its plan position and its reflectance.
+    /// The plan position of named wall k.
     [[nodiscard]] std::size_t wall(std::size_t k) const { return named_[k]; }
+    /// The reflectance the options give named wall k.
     [[nodiscard]] double value(std::size_t k) const { return value_[k]; }
     /// Clears `out` and fills it, ascending, with the named walls k that may cover an edge with
     /// this box (mm).
