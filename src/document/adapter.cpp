@@ -110,7 +110,8 @@ space::Result<Adapted> FloorAdapter::adapt(std::string_view space_id) const {
     if (usable) {
         items.columns(near, candidates);
         items.spaces(near, others);
-        derived = solids::derive(floor, floor_at, space, outline, index, candidates, others, items.wall_reach(), lookup);
+        derived =
+            solids::derive(floor, floor_at, space, outline, index, candidates, others, items.wall_reach(), lookup);
     }
     const solids::Rooms rooms(derived.rooms, lookup);
 

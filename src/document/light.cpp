@@ -148,7 +148,8 @@ space::Result<Taken> take(const DocFloor& floor, std::size_t floor_at, const std
                 if (std::isfinite(p.x) && std::isfinite(p.y) && space.holds(p.x / 1000.0, p.y / 1000.0, 0.001)) ++held;
             if (held == 0) continue;
             if (held != light.path->size())
-                return space::Err{space::InputError::geometry(label_of(floor_at, k) + ".path", "the path crosses the space boundary")};
+                return space::Err{
+                    space::InputError::geometry(label_of(floor_at, k) + ".path", "the path crosses the space boundary")};
             points.clear();
             for (const space::PointMm& p : *light.path) points.push_back({p.x, p.y});
             if (rooms.hold_all(points)) continue;
