@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "document/fixed.h"
+#include "document/floor_index.h"
 #include "document/index.h"
 #include "document/light.h"
 #include "document/solids.h"
@@ -47,24 +48,51 @@ bool all_finite(const std::vector<geom::P2>& points) {
 space::Result<Adapted> to_space_request(const DocRequest& request) { return adapt(request, Lookup::indexed); }
 
 space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup) {
+    return FloorAdapter(request, lookup, Filing::scan).adapt(request.space_id);
+}
+
+FloorAdapter::FloorAdapter(const DocRequest& request, Lookup lookup, Filing filing)
+    : request_(&request), lookup_(lookup), filing_(filing) {
     const ProjectDoc& doc = request.doc;
+    while (floor_at_ < doc.floors.size() && doc.floors[floor_at_].id != request.floor_id) ++floor_at_;
+    found_ = floor_at_ < doc.floors.size();
+    if (!found_) return;
+    const DocFloor& floor = doc.floors[floor_at_];
+    if (filing == Filing::tree) {
+        space_by_id_.reserve(floor.spaces.size());
+        for (std::size_t s = 0; s < floor.spaces.size(); ++s) space_by_id_.emplace(floor.spaces[s].id, s);
+    }
+    index_ = std::make_unique<FloorIndex>(floor, doc.fixtures, request.options.walls, lookup, filing);
+}
+
+FloorAdapter::~FloorAdapter() = default;
+
+space::Result<Adapted> FloorAdapter::adapt(std::string_view space_id) const {
+    const DocRequest& request = *request_;
+    const ProjectDoc& doc = request.doc;
+    const Lookup lookup = lookup_;
     // 1. Schema.
     if (doc.schema.size() != kSchema.size() || doc.schema != kSchema)
         return space::Err{space::InputError::unsupported(
             "doc.schema", base::fill("'{}' (expected '{}')", {doc.schema, kSchema}))};
 
     // 2. Floor and space, the first of each id.
-    std::size_t floor_at = 0;
-    while (floor_at < doc.floors.size() && doc.floors[floor_at].id != request.floor_id) ++floor_at;
-    if (floor_at == doc.floors.size())
+    if (!found_)
         return space::Err{space::InputError::not_found("floorId", base::fill("no floor '{}'", {request.floor_id}))};
+    const std::size_t floor_at = floor_at_;
     const DocFloor& floor = doc.floors[floor_at];
     std::size_t space_at = 0;
-    while (space_at < floor.spaces.size() && floor.spaces[space_at].id != request.space_id) ++space_at;
+    if (filing_ == Filing::tree) {
+        const auto it = space_by_id_.find(space_id);
+        space_at = it == space_by_id_.end() ? floor.spaces.size() : it->second;
+    } else {
+        while (space_at < floor.spaces.size() && floor.spaces[space_at].id != space_id) ++space_at;
+    }
     if (space_at == floor.spaces.size())
         return space::Err{space::InputError::not_found(
-            "spaceId", base::fill("no space '{}' on floor '{}'", {request.space_id, floor.id}))};
+            "spaceId", base::fill("no space '{}' on floor '{}'", {std::string(space_id), floor.id}))};
     const DocSpace& space = floor.spaces[space_at];
+    const FloorIndex& items = *index_;
 
     // 3. The space outline in metres, taken as it is.
     std::vector<geom::P2> metres;
@@ -73,35 +101,45 @@ space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup) {
     const bool usable = metres.size() >= 3 && all_finite(metres);
     const geom::Outline outline = geom::Outline::make(std::move(metres));
     const OutlineIndex index(outline, lookup);
+    const Box near = FloorIndex::near_metres(outline);
+    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> others;
 
     // 4. Pillars and inner rooms, only in an outline that can hold them.
     solids::Derived derived;
-    if (usable) derived = solids::derive(floor, floor_at, space, outline, index, lookup);
+    if (usable) {
+        items.columns(near, candidates);
+        items.spaces(near, others);
+        derived =
+            solids::derive(floor, floor_at, space, outline, index, candidates, others, items.wall_reach(), lookup);
+    }
     const solids::Rooms rooms(derived.rooms, lookup);
 
     // 5. Lights.
-    const light::Catalogue catalogue(doc.fixtures);
+    items.lights(near, candidates);
     space::Result<light::Taken> lights =
-        light::take(floor, floor_at, doc.fixtures, catalogue, request.files, index, rooms);
+        light::take(floor, floor_at, doc.fixtures, items.catalogue(), request.files, candidates, index, rooms);
     if (!lights.ok()) return space::Err{std::move(lights).error()};
 
     Adapted out;
     const std::string floor_label = "doc.floors[" + std::to_string(floor_at) + "]";
 
     // 6. Apertures from the plan's openings, each on its wall (the first of its id).
+    if (const std::optional<std::size_t> k = items.opening_without_wall()) {
+        const DocOpening& opening = floor.plan.openings[*k];
+        return space::Err{space::InputError::not_found(
+            floor_label + ".plan.openings[" + std::to_string(*k) + "].wallId",
+            base::fill("no wall '{}' on this floor", {opening.wall_id}))};
+    }
     const walls::Edges edges(space.outline, lookup);
-    std::unordered_map<std::string_view, std::size_t> wall_by_id;
-    wall_by_id.reserve(floor.plan.walls.size());
-    for (std::size_t w = 0; w < floor.plan.walls.size(); ++w) wall_by_id.emplace(floor.plan.walls[w].id, w);
-    for (std::size_t k = 0; k < floor.plan.openings.size(); ++k) {
+    items.openings(FloorIndex::near_mm(space.outline), candidates);
+    for (const std::size_t k : candidates) {
         const DocOpening& opening = floor.plan.openings[k];
-        std::string label = floor_label + ".plan.openings[" + std::to_string(k) + "]";
-        const auto wall = wall_by_id.find(opening.wall_id);
-        if (wall == wall_by_id.end())
-            return space::Err{space::InputError::not_found(
-                label + ".wallId", base::fill("no wall '{}' on this floor", {opening.wall_id}))};
-        for (const walls::Span& span :
-             walls::opening_spans(edges, floor.plan.walls[wall->second], opening.offset_mm, opening.width_mm)) {
+        const std::vector<walls::Span> spans = walls::opening_spans(
+            edges, floor.plan.walls[items.wall_of(k)], opening.offset_mm, opening.width_mm);
+        if (spans.empty()) continue;
+        const std::string label = floor_label + ".plan.openings[" + std::to_string(k) + "]";
+        for (const walls::Span& span : spans) {
             out.request.apertures.push_back(
                 space::ApertureDto{span.edge, span.from_mm, span.to_mm, opening.sill_mm, opening.head_mm});
             out.aperture_labels.push_back(label);
@@ -111,20 +149,24 @@ space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup) {
 
     // 7. Furniture, when the options ask for it.
     if (request.options.furniture) {
-        fixed::Furniture f = fixed::furniture(floor, floor_at, space, *request.options.furniture, index, rooms);
+        items.furniture(near, space.id, candidates);
+        fixed::Furniture f =
+            fixed::furniture(floor, floor_at, space, *request.options.furniture, candidates, index, rooms);
         out.request.furniture = std::move(f.block);
         out.furniture_labels = std::move(f.labels);
     }
 
     // 8. Fixed items.
     std::vector<std::string> fixed_notes;
-    if (request.options.fixed_items.include)
+    if (request.options.fixed_items.include) {
+        items.fixed_items(near, candidates);
         out.request.fixed_items =
-            fixed::fixed_items(floor.plan, space, request.options.fixed_items, index, rooms, fixed_notes);
+            fixed::fixed_items(floor.plan, space, request.options.fixed_items, candidates, index, rooms, fixed_notes);
+    }
 
     // 9. Per-wall reflectances.
     std::optional<std::vector<std::optional<double>>> per_wall;
-    if (!request.options.walls.empty()) per_wall = walls::per_wall(edges, floor.plan.walls, request.options.walls, lookup);
+    if (!request.options.walls.empty()) per_wall = walls::per_wall(edges, items.named_walls());
 
     // 10. Assembly.
     space::SpaceRequest& r = out.request;

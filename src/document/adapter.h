@@ -1,7 +1,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "document/adapted.h"
 #include "document/doc.h"
@@ -37,5 +40,33 @@ struct DocRequest {
 /// (quadratic), kept as the reference the indexed look-ups are checked against; both give the
 /// same answer.
 [[nodiscard]] space::Result<Adapted> adapt(const DocRequest& request, Lookup lookup);
+
+class FloorIndex;
+
+/// The spaces of the floor "floorId" of one document request, adapted one at a time with the
+/// floor's look-ups built once: each space examines only the floor items near it. Thread-safe
+/// once built; keeps a reference to the request, which must outlive it.
+class FloorAdapter {
+public:
+    /// Files the floor "floorId" of `request` (nothing when the document has none);
+    /// `Filing::scan` when only a space or two will be adapted.
+    explicit FloorAdapter(const DocRequest& request, Lookup lookup = Lookup::indexed, Filing filing = Filing::tree);
+    ~FloorAdapter();
+    FloorAdapter(const FloorAdapter&) = delete;
+    FloorAdapter& operator=(const FloorAdapter&) = delete;
+
+    /// `adapt` of the request with "spaceId" `space_id`: the same record, notes and errors, in
+    /// the same order.
+    [[nodiscard]] space::Result<Adapted> adapt(std::string_view space_id) const;
+
+private:
+    const DocRequest* request_;
+    Lookup lookup_;
+    Filing filing_;
+    std::size_t floor_at_ = 0;
+    bool found_ = false;
+    std::unordered_map<std::string_view, std::size_t> space_by_id_;  ///< the first space of each id (tree filing)
+    std::unique_ptr<FloorIndex> index_;
+};
 
 }  // namespace oreth::document

@@ -19,10 +19,11 @@ std::string item_name(const DocFixedItem& item) {
 }  // namespace
 
 Furniture furniture(const DocFloor& floor, std::size_t floor_at, const DocSpace& space,
-                    const FurnitureOption& option, const OutlineIndex& outline, const solids::Rooms& rooms) {
+                    const FurnitureOption& option, std::span<const std::size_t> candidates,
+                    const OutlineIndex& outline, const solids::Rooms& rooms) {
     Furniture out;
     out.block.reflectance = option.reflectance;
-    for (std::size_t k = 0; k < floor.furniture.size(); ++k) {
+    for (const std::size_t k : candidates) {
         const DocFurniture& piece = floor.furniture[k];
         const bool taken = piece.space_id
                                ? *piece.space_id == space.id
@@ -42,10 +43,11 @@ Furniture furniture(const DocFloor& floor, std::size_t floor_at, const DocSpace&
 }
 
 std::vector<space::FixedDto> fixed_items(const DocPlan& plan, const DocSpace& space, const FixedOption& option,
-                                         const OutlineIndex& outline, const solids::Rooms& rooms,
-                                         std::vector<std::string>& notes) {
+                                         std::span<const std::size_t> candidates, const OutlineIndex& outline,
+                                         const solids::Rooms& rooms, std::vector<std::string>& notes) {
     std::vector<space::FixedDto> out;
-    for (const DocFixedItem& item : plan.fixed_items) {
+    for (const std::size_t k : candidates) {
+        const DocFixedItem& item = plan.fixed_items[k];
         const std::size_t n = item.outline.size();
         if (n < 3) continue;
         double sx = 0.0, sy = 0.0;

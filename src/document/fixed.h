@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,22 @@ struct Furniture {
 
 /// The furniture block made with `option`: the pieces of `floor` (position `floor_at`) given to
 /// the space by id, or without a space id standing in the space (even-odd rule, metres) and in
-/// none of its inner rooms. Present even when no piece is taken.
+/// none of its inner rooms. Present even when no piece is taken. Only the pieces `candidates`
+/// (ascending positions, holding every piece given to the space and every one without a space id
+/// standing near it) are examined.
 [[nodiscard]] Furniture furniture(const DocFloor& floor, std::size_t floor_at, const DocSpace& space,
-                                  const FurnitureOption& option, const OutlineIndex& outline,
+                                  const FurnitureOption& option, std::span<const std::size_t> candidates,
+                                  const OutlineIndex& outline,
                                   const solids::Rooms& rooms);
 
 /// The plan's fixed items whose centre lies in the space and in none of its inner rooms, each
 /// with the option's reflectance or else the space's wall reflectance; an item without a
-/// positive finite height is left out with a note appended to `notes`.
+/// positive finite height is left out with a note appended to `notes`. Only the items
+/// `candidates` (ascending positions, holding every item centred near the space) are examined.
 [[nodiscard]] std::vector<space::FixedDto> fixed_items(const DocPlan& plan, const DocSpace& space,
-                                                       const FixedOption& option, const OutlineIndex& outline,
+                                                       const FixedOption& option,
+                                                       std::span<const std::size_t> candidates,
+                                                       const OutlineIndex& outline,
                                                        const solids::Rooms& rooms, std::vector<std::string>& notes);
 
 }  // namespace oreth::document::fixed

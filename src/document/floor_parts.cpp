@@ -227,9 +227,9 @@ space::Result<FloorParts> floor_parts(FloorRequest request) {
 
     FloorParts out;
     out.spaces.reserve(ids.size());
+    const FloorAdapter adapter(doc_request);
     for (const std::string& id : ids) {
-        doc_request.space_id = id;
-        auto adapted = to_space_request(doc_request);
+        auto adapted = adapter.adapt(id);
         if (!adapted) return space::Err{std::move(adapted).error()};
         out.spaces.push_back(std::move(adapted).value());
     }

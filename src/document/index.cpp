@@ -40,15 +40,6 @@ Box Box::around(std::span<const geom::P2> points, double margin) {
     return b;
 }
 
-bool Box::finite() const noexcept {
-    return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
-}
-
-bool Box::overlaps(const Box& o) const noexcept {
-    if (!finite() || !o.finite()) return true;
-    return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
-}
-
 namespace {
 
 constexpr std::size_t kLeafSize = 8;
@@ -59,9 +50,9 @@ Box join(const Box& a, const Box& b) {
 
 }  // namespace
 
-BoxGrid::BoxGrid(std::vector<Box> boxes, Lookup lookup)
-    : boxes_(std::move(boxes)), plain_(lookup == Lookup::plain) {
-    if (plain_) return;
+BoxGrid::BoxGrid(std::vector<Box> boxes, Lookup lookup, Filing filing)
+    : boxes_(std::move(boxes)), plain_(lookup == Lookup::plain), scan_(filing == Filing::scan) {
+    if (plain_ || scan_) return;
     for (std::size_t i = 0; i < boxes_.size(); ++i) (boxes_[i].finite() ? order_ : everywhere_).push_back(i);
     if (order_.empty()) return;
     // Top down: each node's items split at the median centre along the longer side of their
@@ -117,6 +108,11 @@ void BoxGrid::find(const Box& query, std::vector<std::size_t>& out) const {
     out.clear();
     if (plain_ || !query.finite()) {
         for (std::size_t i = 0; i < boxes_.size(); ++i) out.push_back(i);
+        return;
+    }
+    if (scan_) {
+        for (std::size_t i = 0; i < boxes_.size(); ++i)
+            if (boxes_[i].overlaps(query)) out.push_back(i);
         return;
     }
     out.assign(everywhere_.begin(), everywhere_.end());

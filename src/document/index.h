@@ -4,6 +4,7 @@
 // against an outline of thousands of edges without testing every pair. Each answers exactly as
 // the plain scan it replaces.
 
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -17,6 +18,10 @@ namespace oreth::document {
 /// (the reference the indices are checked against).
 enum class Lookup { indexed, plain };
 
+/// How an indexed `BoxGrid` finds its items: through a box tree, worth building for many
+/// queries, or by testing every box, cheaper for one or two. Both give the same answers.
+enum class Filing { tree, scan };
+
 /// An axis-aligned box; a box with a coordinate that is not a number overlaps everything.
 struct Box {
     double x0 = 0.0;
@@ -27,17 +32,23 @@ struct Box {
     /// The box around the points, grown by `margin` on every side.
     [[nodiscard]] static Box around(std::span<const geom::P2> points, double margin);
     /// True when all four coordinates are finite.
-    [[nodiscard]] bool finite() const noexcept;
+    [[nodiscard]] bool finite() const noexcept {
+        return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+    }
     /// True when the closed boxes share a point, or either is not finite.
-    [[nodiscard]] bool overlaps(const Box& other) const noexcept;
+    [[nodiscard]] bool overlaps(const Box& o) const noexcept {
+        if (!finite() || !o.finite()) return true;
+        return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
 };
 
 /// Boxes of items in a box tree split at medians: the items whose box overlaps a query box, in
 /// about log n plus the answer, however the boxes cluster.
 class BoxGrid {
 public:
-    /// Indexes `boxes`; item i is boxes[i]. A plain grid finds every item.
-    explicit BoxGrid(std::vector<Box> boxes, Lookup lookup = Lookup::indexed);
+    /// Indexes `boxes`; item i is boxes[i]. A plain grid finds every item; a scanning one tests
+    /// every box against the query.
+    explicit BoxGrid(std::vector<Box> boxes, Lookup lookup = Lookup::indexed, Filing filing = Filing::tree);
     /// Clears `out` and fills it with the indices, ascending, of every item whose box overlaps
     /// `query` (every item, for a query or an item box that is not finite, or a plain grid).
     void find(const Box& query, std::vector<std::size_t>& out) const;
@@ -56,6 +67,7 @@ private:
     std::vector<std::size_t> order_;       ///< the finite items, leaf after leaf
     std::vector<Node> nodes_;              ///< the root first
     bool plain_ = false;
+    bool scan_ = false;
 };
 
 /// The point-in-outline tests of `geom::Outline::holds` and `geom::inside_even_odd` over the

@@ -25,6 +25,10 @@ double path_length_mm(const std::vector<space::PointMm>& path, bool closed) {
     return total;
 }
 
+std::string label_of(std::size_t floor_at, std::size_t k) {
+    return "doc.floors[" + std::to_string(floor_at) + "].lights[" + std::to_string(k) + "]";
+}
+
 bool exchanges_sides(GenericProfile p) {
     return p == GenericProfile::Washer || p == GenericProfile::Step || p == GenericProfile::Picture;
 }
@@ -126,12 +130,12 @@ space::Result<space::LightDto> make(const DocLight& light, const DocFixture& fix
 
 space::Result<Taken> take(const DocFloor& floor, std::size_t floor_at, const std::vector<DocFixture>& fixtures,
                           const Catalogue& catalogue, const std::map<std::string, space::SharedText>& files,
-                          const OutlineIndex& space, const solids::Rooms& rooms) {
+                          std::span<const std::size_t> candidates, const OutlineIndex& space,
+                          const solids::Rooms& rooms) {
     Taken out;
     std::vector<P2> points;
-    for (std::size_t k = 0; k < floor.lights.size(); ++k) {
+    for (const std::size_t k : candidates) {
         const DocLight& light = floor.lights[k];
-        std::string label = "doc.floors[" + std::to_string(floor_at) + "].lights[" + std::to_string(k) + "]";
         if (catalogue.hidden(light.fixture_id)) continue;
         if (!light.path) {
             const space::PointMm& p = light.position;
@@ -144,11 +148,13 @@ space::Result<Taken> take(const DocFloor& floor, std::size_t floor_at, const std
                 if (std::isfinite(p.x) && std::isfinite(p.y) && space.holds(p.x / 1000.0, p.y / 1000.0, 0.001)) ++held;
             if (held == 0) continue;
             if (held != light.path->size())
-                return space::Err{space::InputError::geometry(label + ".path", "the path crosses the space boundary")};
+                return space::Err{
+                    space::InputError::geometry(label_of(floor_at, k) + ".path", "the path crosses the space boundary")};
             points.clear();
             for (const space::PointMm& p : *light.path) points.push_back({p.x, p.y});
             if (rooms.hold_all(points)) continue;
         }
+        std::string label = label_of(floor_at, k);
         const std::optional<std::size_t> fixture_at = catalogue.find(light.fixture_id);
         if (!fixture_at)
             return space::Err{space::InputError::not_found(

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,12 +53,14 @@ private:
                                                   const std::map<std::string, space::SharedText>& files);
 
 /// The lights of `floor` (position `floor_at`) that stand in the space (its outline index in
-/// metres) and in none of its inner rooms, made by `make`. Errors: a path partly in the space
+/// metres) and in none of its inner rooms, made by `make`; only the lights `candidates`
+/// (ascending positions, holding every light with a point within 1 mm of the space) are examined. Errors: a path partly in the space
 /// (Geometry at "{light}.path"), a fixture id the document lacks (NotFound at
 /// "{light}.fixtureId"), and those of `make`; the first light with one ends the step.
 [[nodiscard]] space::Result<Taken> take(const DocFloor& floor, std::size_t floor_at,
                                         const std::vector<DocFixture>& fixtures, const Catalogue& catalogue,
                                         const std::map<std::string, space::SharedText>& files,
-                                        const OutlineIndex& space, const solids::Rooms& rooms);
+                                        std::span<const std::size_t> candidates, const OutlineIndex& space,
+                                        const solids::Rooms& rooms);
 
 }  // namespace oreth::document::light

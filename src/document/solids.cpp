@@ -73,9 +73,9 @@ std::string label(std::string_view pattern, std::size_t floor_at, std::size_t at
 }
 
 void pillars(const DocFloor& floor, std::size_t floor_at, const geom::Outline& outline, const OutlineIndex& index,
-             Lookup lookup, Derived& out) {
+             std::span<const std::size_t> columns, Lookup lookup, Derived& out) {
     const Box space_box = lookup == Lookup::plain ? Box{NAN, NAN, NAN, NAN} : Box::around(outline.points, 0.0);
-    for (std::size_t k = 0; k < floor.plan.columns.size(); ++k) {
+    for (const std::size_t k : columns) {
         const DocColumn& column = floor.plan.columns[k];
         std::string name = label("doc.floors[{}].plan.columns[{}]", floor_at, k);
         if (column.outline.empty()) continue;
@@ -141,21 +141,25 @@ bool Rooms::inside_any(double x, double y) const {
     return false;
 }
 
+BoxGrid wall_reach(const std::vector<DocWall>& plan_walls, Lookup lookup) {
+    std::vector<Box> reach;
+    reach.reserve(plan_walls.size());
+    for (const DocWall& w : plan_walls) reach.push_back(walls::along_reach(w));
+    return BoxGrid(std::move(reach), lookup);
+}
+
 Derived derive(const DocFloor& floor, std::size_t floor_at, const DocSpace& space, const geom::Outline& outline,
-               const OutlineIndex& index, Lookup lookup) {
+               const OutlineIndex& index, std::span<const std::size_t> columns, std::span<const std::size_t> spaces,
+               const BoxGrid& wall_grid, Lookup lookup) {
     Derived out;
-    pillars(floor, floor_at, outline, index, lookup, out);
+    pillars(floor, floor_at, outline, index, columns, lookup, out);
 
     const Box space_box = lookup == Lookup::plain ? Box{NAN, NAN, NAN, NAN}
                                                   : Box::around(outline.points, 2.0 * kRoomTolerance);
     std::optional<BoxGrid> outline_edges;  // built when a room reaches the crossing test
-    std::vector<Box> reach;
-    reach.reserve(floor.plan.walls.size());
-    for (const DocWall& w : floor.plan.walls) reach.push_back(walls::along_reach(w));
-    const BoxGrid wall_grid(std::move(reach), lookup);
     std::vector<std::size_t> near;
 
-    for (std::size_t j = 0; j < floor.spaces.size(); ++j) {
+    for (const std::size_t j : spaces) {
         const DocSpace& other = floor.spaces[j];
         if (other.id == space.id) continue;
         const std::vector<space::PointMm>& pts = other.outline;

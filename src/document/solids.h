@@ -4,6 +4,7 @@
 // floor's other spaces standing inside it, grown by the walls around them.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,17 @@ private:
 };
 
 /// The pillars and inner rooms of `space` (position `floor_at` of the document's floors) on
-/// `floor`; `outline` is the space outline in metres and `index` its edge index. Never fails.
+/// `floor`; `outline` is the space outline in metres and `index` its edge index. Only the
+/// columns `columns` and the spaces `spaces` (ascending positions) are examined: they must hold
+/// every column and space that can stand in the space. `wall_reach` files the plan walls by
+/// `walls::along_reach`. Never fails.
 [[nodiscard]] Derived derive(const DocFloor& floor, std::size_t floor_at, const DocSpace& space,
                              const geom::Outline& outline, const OutlineIndex& index,
-                             Lookup lookup = Lookup::indexed);
+                             std::span<const std::size_t> columns, std::span<const std::size_t> spaces,
+                             const BoxGrid& wall_reach, Lookup lookup = Lookup::indexed);
+
+/// The plan walls of `walls` filed by `walls::along_reach`, for `derive`.
+[[nodiscard]] BoxGrid wall_reach(const std::vector<DocWall>& walls, Lookup lookup = Lookup::indexed);
 
 /// The thickness (mm) taken for an inner room's walls from the thicknesses found along its edges:
 /// the upper median; nothing when none was found.

@@ -115,11 +115,10 @@ std::vector<Box> edge_boxes(const std::vector<Edges::Edge>& edges) {
 Edges::Edges(const std::vector<space::PointMm>& outline, Lookup lookup)
     : edges_(make_edges(outline)), grid_(edge_boxes(edges_), lookup) {}
 
-std::vector<Span> opening_spans(const Edges& edges, const DocWall& wall, double offset_mm, double width_mm) {
-    std::vector<Span> spans;
+Box opening_reach(const DocWall& wall, double offset_mm, double width_mm) {
     const P2 a = pt(wall.a), b = pt(wall.b);
     const double L = geom::len(b - a);
-    if (!(L > 1e-9) || !std::isfinite(L)) return spans;
+    if (!(L > 1e-9) || !std::isfinite(L)) return Box{NAN, NAN, NAN, NAN};
     const P2 u = (b - a) / L;
     const P2 o0 = a + u * offset_mm;
     const P2 o1 = a + u * (offset_mm + width_mm);
@@ -127,8 +126,17 @@ std::vector<Span> opening_spans(const Edges& edges, const DocWall& wall, double 
     const double reach = std::fabs(wall.thickness_mm) / 2.0 + 25.0 +
                          0.01 * std::max(std::fabs(offset_mm), std::fabs(offset_mm + width_mm)) +
                          slack({a.x, a.y, o0.x, o0.y, o1.x, o1.y, wall.thickness_mm});
+    return segment_box(o0, o1, reach);
+}
+
+std::vector<Span> opening_spans(const Edges& edges, const DocWall& wall, double offset_mm, double width_mm) {
+    std::vector<Span> spans;
+    const P2 a = pt(wall.a), b = pt(wall.b);
+    const double L = geom::len(b - a);
+    if (!(L > 1e-9) || !std::isfinite(L)) return spans;
+    const P2 u = (b - a) / L;
     std::vector<std::size_t> near;
-    edges.near(segment_box(o0, o1, reach), near);
+    edges.near(opening_reach(wall, offset_mm, width_mm), near);
     for (std::size_t i : near) {
         const Edges::Edge& edge = edges.list()[i];
         if (!edge.usable) continue;
@@ -166,13 +174,10 @@ bool covers(const Edges::Edge& edge, const DocWall& wall) {
 
 }  // namespace
 
-std::optional<std::vector<std::optional<double>>> per_wall(const Edges& edges, const std::vector<DocWall>& walls,
-                                                           const std::map<std::string, double>& reflectances,
-                                                           Lookup lookup) {
-    if (reflectances.empty()) return std::nullopt;
+Named::Named(const std::vector<DocWall>& walls, const std::map<std::string, double>& reflectances, Lookup lookup)
+    : walls_(&walls), grid_({}, lookup), none_(reflectances.empty()) {
+    if (none_) return;
     // Only walls named in the options can give a value; file them by where they can reach.
-    std::vector<std::size_t> named;
-    std::vector<double> value;
     std::vector<Box> reach;
     for (std::size_t w = 0; w < walls.size(); ++w) {
         const auto it = reflectances.find(walls[w].id);
@@ -180,21 +185,26 @@ std::optional<std::vector<std::optional<double>>> per_wall(const Edges& edges, c
         const P2 a = pt(walls[w].a), b = pt(walls[w].b);
         const double grow = std::fabs(walls[w].thickness_mm) / 2.0 + 25.0 + 0.01 * geom::len(b - a) +
                             slack({a.x, a.y, b.x, b.y, walls[w].thickness_mm});
-        named.push_back(w);
-        value.push_back(it->second);
+        named_.push_back(w);
+        value_.push_back(it->second);
         reach.push_back(segment_box(a, b, grow));
     }
-    const BoxGrid grid(std::move(reach), lookup);
+    grid_ = BoxGrid(std::move(reach), lookup);
+}
+
+std::optional<std::vector<std::optional<double>>> per_wall(const Edges& edges, const Named& named) {
+    if (named.none()) return std::nullopt;
+    const std::vector<DocWall>& walls = named.walls();
     std::vector<std::optional<double>> entries(edges.list().size());
     bool any = false;
     std::vector<std::size_t> near;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Edges::Edge& edge = edges.list()[i];
         if (!edge.usable) continue;
-        grid.find(segment_box(edge.p, edge.p + edge.e * edge.length, 0.0), near);
+        named.near(segment_box(edge.p, edge.p + edge.e * edge.length, 0.0), near);
         for (std::size_t k : near) {
-            if (!covers(edge, walls[named[k]])) continue;
-            entries[i] = value[k];
+            if (!covers(edge, walls[named.wall(k)])) continue;
+            entries[i] = named.value(k);
             any = true;
             break;
         }

@@ -66,6 +66,11 @@ struct Span {
     double to_mm = 0.0;
 };
 
+/// The box (mm) outside which no edge box can meet the opening spanning `offset_mm` to
+/// `offset_mm + width_mm` from the end "a" of `wall`: an edge that takes an aperture of it has a
+/// box overlapping this one. Not finite for a wall without usable length.
+[[nodiscard]] Box opening_reach(const DocWall& wall, double offset_mm, double width_mm);
+
 /// The apertures, in edge order, of the opening spanning `offset_mm` to `offset_mm + width_mm`
 /// from the end "a" of `wall`: on every edge parallel to the wall's chord (within 0.01), whose
 /// line lies half the wall's thickness from "a" (within 25 mm), and over which the opening's
@@ -73,12 +78,37 @@ struct Span {
 [[nodiscard]] std::vector<Span> opening_spans(const Edges& edges, const DocWall& wall, double offset_mm,
                                               double width_mm);
 
+/// The plan walls whose ids are keys of the options' wall reflectances, in plan order, filed by
+/// the boxes within which they can cover an outline edge; built once for every space of a floor.
+class Named {
+public:
+    /// Files the walls of `walls` named in `reflectances`; `walls` must outlive this.
+    Named(const std::vector<DocWall>& walls, const std::map<std::string, double>& reflectances,
+          Lookup lookup = Lookup::indexed);
+    /// True when the options name no wall at all.
+    [[nodiscard]] bool none() const noexcept { return none_; }
+    /// The plan walls the look-ups refer to.
+    [[nodiscard]] const std::vector<DocWall>& walls() const noexcept { return *walls_; }
+    /// The plan position of named wall k.
+    [[nodiscard]] std::size_t wall(std::size_t k) const { return named_[k]; }
+    /// The reflectance the options give named wall k.
+    [[nodiscard]] double value(std::size_t k) const { return value_[k]; }
+    /// Clears `out` and fills it, ascending, with the named walls k that may cover an edge with
+    /// this box (mm).
+    void near(const Box& edge, std::vector<std::size_t>& out) const { grid_.find(edge, out); }
+
+private:
+    const std::vector<DocWall>* walls_;
+    std::vector<std::size_t> named_;  ///< plan positions of the named walls, ascending
+    std::vector<double> value_;       ///< per named wall, its reflectance
+    BoxGrid grid_;
+    bool none_ = true;
+};
+
 /// Per outline edge, the reflectance the options give to the first plan wall (plan order) whose
-/// id is a key of `reflectances` and that runs along the edge: parallel within 0.01, its centre
+/// id is a key of the reflectances and that runs along the edge: parallel within 0.01, its centre
 /// line half its thickness from the edge's line (within 25 mm), and its chord covering more than
 /// 1 mm and more than half of the edge. Nothing when no edge has one.
-[[nodiscard]] std::optional<std::vector<std::optional<double>>> per_wall(
-    const Edges& edges, const std::vector<DocWall>& walls, const std::map<std::string, double>& reflectances,
-    Lookup lookup = Lookup::indexed);
+[[nodiscard]] std::optional<std::vector<std::optional<double>>> per_wall(const Edges& edges, const Named& named);
 
 }  // namespace oreth::document::walls
