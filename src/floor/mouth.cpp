@@ -1,6 +1,8 @@
 #include "floor/mouth.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace oreth::floor::mouth {
@@ -18,6 +20,67 @@ struct Spread {
 }  // namespace
 
 bool MouthGeo::passes(std::span<const V3> a, std::span<const V3> b) const noexcept {
+    // `passes_plain` with the same arithmetic: spreads by plain comparisons (they pass over a
+    // not-a-number as fmin and fmax do, and signed zeros only meet comparisons), each front
+    // point's side and wall coordinate worked out once, and the box of crossings replaced by its
+    // four tests, each settled by the first crossing that meets it.
+    const auto side = [&](V3 p) { return geom::dot(normal, p - origin); };
+    const auto spread = [&](std::span<const V3> pts, double& lo, double& hi) {
+        lo = kInf;
+        hi = -kInf;
+        for (const V3& p : pts) {
+            const double s = side(p);
+            if (s < lo) lo = s;
+            if (s > hi) hi = s;
+        }
+    };
+    double a_lo, a_hi, b_lo, b_hi;
+    spread(a, a_lo, a_hi);
+    spread(b, b_lo, b_hi);
+    std::span<const V3> behind;
+    std::span<const V3> front;
+    if (a_hi < 0.0 && b_lo > 0.0) {
+        behind = a;
+        front = b;
+    } else if (b_hi < 0.0 && a_lo > 0.0) {
+        behind = b;
+        front = a;
+    } else {
+        if (a_hi <= 0.0 && b_hi <= 0.0) return false;
+        if (a_lo < 0.0) return true;
+        return b_lo < 0.0;
+    }
+    if (behind.empty() || front.empty()) return false;
+    constexpr std::size_t kKept = 16;
+    double fs[kKept], fw[kKept];
+    const std::size_t kept = std::min(front.size(), kKept);
+    for (std::size_t k = 0; k < kept; ++k) {
+        fs[k] = side(front[k]);
+        fw[k] = geom::dot(u, front[k] - origin);
+    }
+    const double w_low = -kSlack, w_high = width + kSlack, h_low = bottom - kSlack, h_high = top + kSlack;
+    bool above_w = false, below_w = false, above_h = false, below_h = false;
+    for (const V3& p : behind) {
+        const double sp = side(p);
+        const double wp = geom::dot(u, p - origin);
+        for (std::size_t k = 0; k < front.size(); ++k) {
+            const V3& q = front[k];
+            const double sq = k < kept ? fs[k] : side(q);
+            const double t = -sp / (sq - sp);
+            const double wq = k < kept ? fw[k] : geom::dot(u, q - origin);
+            const double w = wp + (wq - wp) * t;
+            const double h = p.z + (q.z - p.z) * t;
+            above_w = above_w || w >= w_low;
+            below_w = below_w || w <= w_high;
+            above_h = above_h || h >= h_low;
+            below_h = below_h || h <= h_high;
+        }
+        if (above_w && below_w && above_h && below_h) return true;
+    }
+    return false;
+}
+
+bool MouthGeo::passes_plain(std::span<const V3> a, std::span<const V3> b) const noexcept {
     const auto side = [&](V3 p) { return geom::dot(normal, p - origin); };
     Spread sa, sb;
     for (const V3& p : a) {

@@ -26,6 +26,10 @@ struct MouthGeo {
     /// sets on one side never pass (a set lying in the plane counts as neither side) and a set
     /// straddling the plane always does. An empty set on either side of a separation never passes.
     [[nodiscard]] bool passes(std::span<const V3> a, std::span<const V3> b) const noexcept;
+
+    /// The answer of `passes` worked out as stated, box of crossings and all; the reference the
+    /// faster `passes` is checked against.
+    [[nodiscard]] bool passes_plain(std::span<const V3> a, std::span<const V3> b) const noexcept;
 };
 
 /// The mouth of a portal side on the space outline `outline`: the wall is outline edge
