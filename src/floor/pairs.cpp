@@ -109,14 +109,22 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
     radiosity::patch::samples(s, nu, nv, face, scratch.samples);
     if (scratch.samples.empty()) return std::nullopt;
     const double count = static_cast<double>(std::max<std::size_t>(l.samples.size(), 1));
+    // Sight by the faces that can block a segment between the two patches' points, set up at
+    // the first sample that needs it; it answers as `world.blocked` would.
+    scratch.from.clear();
+    for (const V3& x : scratch.samples) scratch.from.push_back(x + s.normal * 1e-6);
+    bool sight_set = false;
     double sum = 0.0;
-    for (const V3& x : scratch.samples) {
-        double f = point_factor(x, s.normal, l, scratch.clip);
+    for (std::size_t a = 0; a < scratch.samples.size(); ++a) {
+        double f = point_factor(scratch.samples[a], s.normal, l, scratch.clip);
         if (f > 0.0) {
-            const V3 from = x + s.normal * 1e-6;
+            if (!sight_set) {
+                scratch.sight.reset(world, scratch.from, l.samples);
+                sight_set = true;
+            }
             std::size_t open = 0;
-            for (const V3& q : l.samples)
-                if (!world.blocked(from, q)) ++open;
+            for (std::size_t b = 0; b < l.samples.size(); ++b)
+                if (!scratch.sight.blocked(a, b)) ++open;
             f = f * static_cast<double>(open) / count;
         }
         sum += f;

@@ -7,6 +7,7 @@
 
 #include "floor/mesh.h"
 #include "floor/mouth.h"
+#include "floor/sight.h"
 #include "floor/sparse.h"
 #include "floor/spec.h"
 #include "floor/zones.h"
@@ -23,10 +24,13 @@ using geom::V3;
                            std::span<const V3> a, std::span<const V3> b) noexcept;
 
 /// The working lists of one worker of the pair loop, reused from pair to pair: the sample
-/// points of the sampled patch and the clip buffer of the point-to-polygon factor.
+/// points of the sampled patch, the points 1e-6 m in front of them, the clip buffer of the
+/// point-to-polygon factor and the sight test between the two patches.
 struct Scratch {
     std::vector<V3> samples;
+    std::vector<V3> from;
     std::vector<V3> clip;
+    sight::Sight sight;
 };
 
 /// Two floor patches that exchange light: i and j floor patch indices (i of the first zone; for

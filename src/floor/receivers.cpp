@@ -24,18 +24,21 @@ std::size_t block_size(std::size_t patches) {
 }  // namespace
 
 double receiver_factor(const world::World& world, const radiosity::patch::Patch& patch, const V3& x, const V3& n,
-                       std::vector<V3>& clip) {
+                       Scratch& scratch) {
     const V3 c = patch.centroid;
     if (geom::dot(patch.normal, x - c) <= 1e-9) return 0.0;
     if (geom::dot(c - x, n) <= -patch.radius) return 0.0;
     const V3 from = x + n * 1e-6;
+    // Sight by the faces that can block a segment from the receiver to the patch's points; it
+    // answers as `world.blocked` would.
+    scratch.sight.reset(world, std::span<const V3>(&from, 1), patch.samples);
     std::size_t open = 0;
-    for (const V3& q : patch.samples)
-        if (!world.blocked(from, q)) ++open;
+    for (std::size_t b = 0; b < patch.samples.size(); ++b)
+        if (!scratch.sight.blocked(0, b)) ++open;
     const double v =
         static_cast<double>(open) / static_cast<double>(std::max<std::size_t>(patch.samples.size(), 1));
     if (v == 0.0) return 0.0;
-    return radiosity::points::seen_factor(x, n, patch, v, clip);
+    return radiosity::points::seen_factor(x, n, patch, v, scratch.clip);
 }
 
 sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& layout, const mesh::FloorMesh& mesh,
@@ -48,7 +51,7 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
         runs.push_back(facing::runs(layout.zones[route.zone], mesh.zones[route.zone].mesh, route.faces));
     const std::size_t n = own.mesh.patches.size();
     sparse::Rows rows(receivers.size());
-    tbb::enumerable_thread_specific<std::vector<V3>> clips;
+    tbb::enumerable_thread_specific<Scratch> scratches;
     const std::size_t block = block_size(n);
     for (std::size_t b = 0; b < receivers.size(); b += block) {
         const std::span<const radiosity::points::Receiver> part = receivers.subspan(b, std::min(block, receivers.size() - b));
@@ -60,7 +63,7 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
                 if (own.global[k] && dr[k] > 0.0) row.emplace_back(static_cast<std::uint32_t>(*own.global[k]), dr[k]);
             const V3 x = part[r].point;
             const V3 nx = part[r].normal;
-            std::vector<V3>& clip = clips.local();
+            Scratch& scratch = scratches.local();
             // The patches `cull::reachable` yields, less those `receiver_factor` gives 0 by the
             // planes alone, which are dropped before their mouths are tested.
             for (std::size_t z = 0; z < routes.size(); ++z) {
@@ -76,7 +79,7 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
                 };
                 facing::reachable_where(layout, mesh, route.zone, route.faces, runs[z], route.paths, std::span<const V3>(&x, 1),
                                         face_ok, patch_ok, [&](const cull::Slot& slot) {
-                                            const double f = receiver_factor(layout.world, m.patches[slot.local], x, nx, clip);
+                                            const double f = receiver_factor(layout.world, m.patches[slot.local], x, nx, scratch);
                                             if (f > 0.0) row.emplace_back(static_cast<std::uint32_t>(slot.global), f);
                                         });
             }

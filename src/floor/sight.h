@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "geom/poly2.h"
+#include "room/face.h"
+#include "world/world.h"
+
+namespace oreth::floor::sight {
+
+using geom::V3;
+
+/// The sight test between two point sets through a world, on the faces that can block it: of the
+/// world's faces only those whose box (widened by 1e-6 m) meets the box of both sets and whose
+/// plane has points of the two sets at least 1e-9 m off it on opposite sides are kept, with every
+/// point's signed distance from their planes. A face left out is crossed by no segment between
+/// the sets, so `blocked` answers as `World::blocked` does. Reused from set to set; holds views
+/// of the sets handed to `reset`, which must outlive its use.
+class Sight {
+public:
+    /// Takes the sets `from` and `to` and keeps the faces of `world` that some segment from a
+    /// point of `from` to one of `to` may cross.
+    void reset(const world::World& world, std::span<const V3> from, std::span<const V3> to);
+
+    /// Whether some face is crossed by the segment from[a]–to[b] (`Face::crossed_by`), the
+    /// answer of `World::blocked` for it; a and b below the sets' lengths.
+    [[nodiscard]] bool blocked(std::size_t a, std::size_t b) const noexcept {
+        const std::size_t nf = from_.size();
+        const std::size_t nt = to_.size();
+        for (std::size_t k = 0; k < faces_.size(); ++k) {
+            const double dp = side_from_[k * nf + a];
+            const double dq = side_to_[k * nt + b];
+            if (!((dp >= 1e-9 && dq <= -1e-9) || (dp <= -1e-9 && dq >= 1e-9))) continue;
+            if (faces_[k]->contains_crossing(from_[a], to_[b], dp, dq)) return true;
+        }
+        return false;
+    }
+
+    /// The faces kept by the last `reset`.
+    [[nodiscard]] std::size_t faces() const noexcept { return faces_.size(); }
+
+private:
+    std::span<const V3> from_;
+    std::span<const V3> to_;
+    std::vector<const room::Face*> faces_;
+    std::vector<double> side_from_;  // per kept face, the distances of the `from` points
+    std::vector<double> side_to_;    // per kept face, the distances of the `to` points
+};
+
+}  // namespace oreth::floor::sight
