@@ -91,9 +91,12 @@ std::vector<std::vector<sparse::Entry>> own_exchanges(const room::Room& room, co
 
 }  // namespace
 
-std::optional<double> pair_factor(const world::World& world, const mesh::FloorMesh& mesh,
-                                  std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
-                                  Scratch& scratch) {
+namespace {
+
+/// `pair_factor` with the sight set up by `set_sight(from, to)` on first need.
+template <class SetSight>
+std::optional<double> factor_with(const mesh::FloorMesh& mesh, std::span<const zones::Zone> zones, std::size_t i,
+                                  std::size_t j, Scratch& scratch, SetSight set_sight) {
     const Patch& pi = mesh.patch(i);
     const Patch& pj = mesh.patch(j);
     if (!any_in_front(pj.polygon, pi.centroid, pi.normal)) return std::nullopt;
@@ -119,7 +122,7 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
         double f = point_factor(scratch.samples[a], s.normal, l, scratch.clip);
         if (f > 0.0) {
             if (!sight_set) {
-                scratch.sight.reset(world, scratch.from, l.samples);
+                set_sight(std::span<const V3>(scratch.from), std::span<const V3>(l.samples));
                 sight_set = true;
             }
             std::size_t open = 0;
@@ -132,6 +135,55 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
     return s.area * sum / static_cast<double>(scratch.samples.size());
 }
 
+}  // namespace
+
+std::optional<double> pair_factor(const world::World& world, const mesh::FloorMesh& mesh,
+                                  std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
+                                  Scratch& scratch) {
+    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to) {
+        scratch.sight.reset(world, from, to);
+    });
+}
+
+std::optional<double> pair_factor(std::span<const room::Face* const> blocking, const mesh::FloorMesh& mesh,
+                                  std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
+                                  Scratch& scratch) {
+    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to) {
+        scratch.sight.reset(blocking, from, to);
+    });
+}
+
+std::vector<V3> hull_points(const zones::Zone& zone, const mesh::ZoneMesh& zm) {
+    struct Span {
+        double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
+        std::vector<V3> normals;
+    };
+    std::vector<Span> spans(zone.faces.size());
+    const std::size_t n = std::min(zm.mesh.patches.size(), zm.global.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!zm.global[k]) continue;
+        const Patch& p = zm.mesh.patches[k];
+        if (p.face >= spans.size()) continue;
+        Span& sp = spans[p.face];
+        sp.u0 = std::min(sp.u0, p.u_min);
+        sp.v0 = std::min(sp.v0, p.v_min);
+        sp.u1 = std::max(sp.u1, p.u_max);
+        sp.v1 = std::max(sp.v1, p.v_max);
+        if (std::find(sp.normals.begin(), sp.normals.end(), p.normal) == sp.normals.end()) sp.normals.push_back(p.normal);
+    }
+    std::vector<V3> out;
+    for (std::size_t f = 0; f < spans.size(); ++f) {
+        const Span& sp = spans[f];
+        if (sp.normals.empty()) continue;
+        const room::Face& face = zone.faces[f];
+        for (const V3& c : {face.at(sp.u0, sp.v0), face.at(sp.u1, sp.v0), face.at(sp.u1, sp.v1), face.at(sp.u0, sp.v1)}) {
+            out.push_back(c);
+            for (const V3& nrm : sp.normals) out.push_back(c + nrm * 1e-6);
+        }
+    }
+    return out;
+}
+
 std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t a, std::size_t b,
                              std::span<const zones::Path> paths) {
     const mesh::ZoneMesh& za = mesh.zones[a];
@@ -142,6 +194,8 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
         faces = cull::zone_faces(layout.zones, mesh.zones, b);
         runs = facing::runs(layout.zones[b], mesh.zones[b].mesh, *faces);
     }
+    const std::vector<const room::Face*> blocking =
+        sight::between(layout.world, hull_points(layout.zones[a], za), hull_points(layout.zones[b], mesh.zones[b]));
     std::vector<std::vector<Pair>> found(sources.size());
     tbb::enumerable_thread_specific<Scratch> scratch;
     base::parallel_for(sources.size(), [&](std::size_t k) {
@@ -149,7 +203,7 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
         const std::size_t i = sources[k];
         std::vector<Pair>& out = found[k];
         const auto keep = [&](std::size_t j) {
-            const std::optional<double> g = pair_factor(layout.world, mesh, layout.zones, i, j, s);
+            const std::optional<double> g = pair_factor(blocking, mesh, layout.zones, i, j, s);
             if (g && *g > 0.0) out.push_back(Pair{i, j, *g});
         };
         if (a == b) {

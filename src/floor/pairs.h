@@ -62,6 +62,18 @@ struct Factors {
                                                 std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
                                                 Scratch& scratch);
 
+/// `pair_factor` with sight tested against the faces `blocking` only, which must hold every face
+/// of the world that can block a segment between the two patches' points, such as
+/// `sight::between` of the two zones' `hull_points`: the same answer with less work.
+[[nodiscard]] std::optional<double> pair_factor(std::span<const room::Face* const> blocking,
+                                                const mesh::FloorMesh& mesh, std::span<const zones::Zone> zones,
+                                                std::size_t i, std::size_t j, Scratch& scratch);
+
+/// Points whose convex hull holds every sample point of the floor patches of a zone (`zm` meshed
+/// from `zone`), also moved 1e-6 m along its patch's normal: per face, the corners of the (u, v)
+/// box of its patches' cells, as they are and moved 1e-6 m along each normal its patches have.
+[[nodiscard]] std::vector<V3> hull_points(const zones::Zone& zone, const mesh::ZoneMesh& zm);
+
 /// The pairs of zones a and b with G > 0: for a = b (a passage) every floor patch j > i of
 /// another face; otherwise the patches of b that the polygon of i reaches along `paths`. Source
 /// by source in floor order, each source's partners in face and local order. Sources run on the

@@ -33,6 +33,12 @@ struct Scratch {
 [[nodiscard]] double receiver_factor(const world::World& world, const radiosity::patch::Patch& patch, const V3& x,
                                      const V3& n, Scratch& scratch);
 
+/// `receiver_factor` with sight tested against the faces `blocking` only, which must hold every
+/// face of the world that can block a segment from 1e-6 m in front of x to the patch's sample
+/// points (such as `sight::between` of hull points of both): the same answer with less work.
+[[nodiscard]] double receiver_factor(std::span<const room::Face* const> blocking, const radiosity::patch::Patch& patch,
+                                     const V3& x, const V3& n, Scratch& scratch);
+
 /// The receiver rows of space `s`: per receiver (in order) its positive factors to the floor
 /// patches of its own zone, by the space's own sight test, then to the patches of every other
 /// zone that it reaches through the portals (`receiver_factor`), in zone order. One column per

@@ -1,5 +1,6 @@
 #include "floor/sight.h"
 
+#include <cmath>
 #include <limits>
 
 namespace oreth::floor::sight {
@@ -38,6 +39,12 @@ void sides(const room::Face& f, std::span<const V3> pts, std::vector<double>& ou
 }  // namespace
 
 void Sight::reset(const world::World& world, std::span<const V3> from, std::span<const V3> to) {
+    all_.clear();
+    for (const room::Face& f : world.faces()) all_.push_back(&f);
+    reset(std::span<const room::Face* const>(all_), from, to);
+}
+
+void Sight::reset(std::span<const room::Face* const> faces, std::span<const V3> from, std::span<const V3> to) {
     from_ = from;
     to_ = to;
     faces_.clear();
@@ -50,7 +57,8 @@ void Sight::reset(const world::World& world, std::span<const V3> from, std::span
     for (const V3& p : from) box.add(p);
     for (const V3& p : to) box.add(p);
     constexpr double kWiden = 1e-6;
-    for (const room::Face& f : world.faces()) {
+    for (const room::Face* fp : faces) {
+        const room::Face& f = *fp;
         if (!(f.min.x - kWiden <= box.hi.x && box.lo.x <= f.max.x + kWiden && f.min.y - kWiden <= box.hi.y &&
               box.lo.y <= f.max.y + kWiden && f.min.z - kWiden <= box.hi.z && box.lo.z <= f.max.z + kWiden))
             continue;
@@ -66,6 +74,38 @@ void Sight::reset(const world::World& world, std::span<const V3> from, std::span
             side_to_.resize(t0);
         }
     }
+}
+
+std::vector<const room::Face*> between(const world::World& world, std::span<const V3> a, std::span<const V3> b) {
+    std::vector<const room::Face*> out;
+    if (a.empty() || b.empty()) return out;
+    Box box;
+    double scale = 0.0;
+    const auto add = [&](const V3& p) {
+        box.add(p);
+        scale = std::fmax(scale, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+    };
+    for (const V3& p : a) add(p);
+    for (const V3& p : b) add(p);
+    std::vector<double> scratch;
+    for (const room::Face& f : world.faces()) {
+        // Signed distances are affine in the point: over a hull they lie between those of its
+        // points. The margin covers the rounding of distances of points a little off the hull.
+        const double s = std::fmax(scale, std::fmax(std::fabs(f.origin.x), std::fmax(std::fabs(f.origin.y), std::fabs(f.origin.z))));
+        const double margin = 1e-11 + 1e-12 * s;
+        const double widen = 1e-6 + margin;
+        if (!(f.min.x - widen <= box.hi.x && box.lo.x <= f.max.x + widen && f.min.y - widen <= box.hi.y &&
+              box.lo.y <= f.max.y + widen && f.min.z - widen <= box.hi.z && box.lo.z <= f.max.z + widen))
+            continue;
+        double a_lo, a_hi, b_lo, b_hi;
+        scratch.clear();
+        sides(f, a, scratch, a_lo, a_hi);
+        sides(f, b, scratch, b_lo, b_hi);
+        const double up = 1e-9 - margin, down = -1e-9 + margin;
+        if ((a_hi >= up && b_lo <= down) || (a_lo <= down && b_hi >= up) || !std::isfinite(a_lo + a_hi + b_lo + b_hi))
+            out.push_back(&f);
+    }
+    return out;
 }
 
 }  // namespace oreth::floor::sight

@@ -24,6 +24,10 @@ public:
     /// point of `from` to one of `to` may cross.
     void reset(const world::World& world, std::span<const V3> from, std::span<const V3> to);
 
+    /// As `reset` over the world's faces, choosing among `faces` only: a list from `between`
+    /// for sets whose points the hull points handed to it span.
+    void reset(std::span<const room::Face* const> faces, std::span<const V3> from, std::span<const V3> to);
+
     /// Whether some face is crossed by the segment from[a]–to[b] (`Face::crossed_by`), the
     /// answer of `World::blocked` for it; a and b below the sets' lengths.
     [[nodiscard]] bool blocked(std::size_t a, std::size_t b) const noexcept {
@@ -45,8 +49,16 @@ private:
     std::span<const V3> from_;
     std::span<const V3> to_;
     std::vector<const room::Face*> faces_;
+    std::vector<const room::Face*> all_;  // the world's faces, for the first `reset`
     std::vector<double> side_from_;  // per kept face, the distances of the `from` points
     std::vector<double> side_to_;    // per kept face, the distances of the `to` points
 };
+
+/// The faces of `world` that some segment between a point spanned by `a` and one spanned by `b`
+/// may cross, in the world's order: a point is spanned by a set when it lies in the set's
+/// convex hull up to rounding. Chosen with margins far above rounding (and no tighter than the
+/// plane margin of 1e-9 m allows), so that a face left out is crossed by no such segment.
+[[nodiscard]] std::vector<const room::Face*> between(const world::World& world, std::span<const V3> a,
+                                                     std::span<const V3> b);
 
 }  // namespace oreth::floor::sight

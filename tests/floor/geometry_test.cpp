@@ -18,6 +18,7 @@
 #include "floor/mesh.h"
 #include "floor/pairs.h"
 #include "floor/receivers.h"
+#include "floor/sight.h"
 #include "floor/sparse.h"
 #include "floor/zones.h"
 #include "radiosity/formfactor.h"
@@ -540,15 +541,27 @@ TEST(FloorPairs, SightByBlockingFacesKeepsEveryFactorBitForBit) {
         const spec::FloorModel f = door_rooms(bx);
         const Built b = lay(f, 0.3);
         pairs::Scratch scratch;
+        const std::size_t zones = b.layout.zones.size();
+        std::vector<std::vector<std::vector<const room::Face*>>> blocking_of(zones, std::vector<std::vector<const room::Face*>>(zones));
+        for (std::size_t za = 0; za < zones; ++za)
+            for (std::size_t zb = 0; zb < zones; ++zb)
+                blocking_of[za][zb] = sight::between(b.layout.world, pairs::hull_points(b.layout.zones[za], b.mesh.zones[za]),
+                                                     pairs::hull_points(b.layout.zones[zb], b.mesh.zones[zb]));
         std::size_t kept = 0;
         for (std::size_t i = 0; i < b.mesh.owner.size(); i += 2) {
             for (std::size_t j = 1; j < b.mesh.owner.size(); j += 3) {
                 if (b.mesh.owner[i].first == b.mesh.owner[j].first) continue;
                 const std::optional<double> want = plain_pair_factor(b, i, j);
                 const std::optional<double> got = pairs::pair_factor(b.layout.world, b.mesh, b.layout.zones, i, j, scratch);
+                const std::size_t zi = b.mesh.owner[i].first, zj = b.mesh.owner[j].first;
+                const std::vector<const room::Face*>& blocking = blocking_of[zi][zj];
+                EXPECT_LT(blocking.size(), b.layout.world.faces().size());
+                const std::optional<double> got_hull = pairs::pair_factor(blocking, b.mesh, b.layout.zones, i, j, scratch);
                 ASSERT_EQ(got.has_value(), want.has_value()) << i << " " << j;
+                ASSERT_EQ(got_hull.has_value(), want.has_value()) << i << " " << j;
                 if (!want) continue;
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*want)) << i << " " << j;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(*got_hull), std::bit_cast<std::uint64_t>(*want)) << i << " " << j;
                 kept += *want > 0.0 ? 1 : 0;
             }
         }

@@ -72,5 +72,65 @@ TEST(Sight, AnswersAsTheWholeWorld) {
     }
 }
 
+
+TEST(Sight, FacesBetweenHullsKeepEverySegmentsAnswer) {
+    // Random hulls (a few corners each, some on face planes) and points inside them, some on
+    // their corners: the faces chosen for the hulls answer every segment as the world does.
+    for (const double bx : {4.0, 4.2}) {
+        SCOPED_TRACE(bx);
+        const zones::Layout layout = std::move(zones::layout(test::door_floor(bx))).value();
+        const world::World& world = layout.world;
+        std::mt19937_64 rng(5);
+        std::uniform_real_distribution<double> x(-0.5, bx + 4.5), y(-0.5, 3.5), z(-0.5, 3.5), unit(0.0, 1.0);
+        std::uniform_int_distribution<int> count(1, 5);
+        const double planes[] = {0.0, 3.0, 4.0, bx, 1.0, 2.1};
+        std::uniform_int_distribution<int> plane(0, 5);
+        const auto corner = [&] {
+            V3 p{x(rng), y(rng), z(rng)};
+            const int r = plane(rng);
+            if (r == 0) p.z = planes[plane(rng)];
+            if (r == 1) p.x = planes[plane(rng)];
+            if (r == 2) p.y = planes[plane(rng)];
+            return p;
+        };
+        const auto inside = [&](const std::vector<V3>& hull, std::size_t n) {
+            std::vector<V3> out;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (k % 4 == 0) {
+                    out.push_back(hull[k % hull.size()]);
+                    continue;
+                }
+                std::vector<double> w(hull.size());
+                double total = 0.0;
+                for (double& v : w) total += v = unit(rng);
+                V3 p{0, 0, 0};
+                for (std::size_t c = 0; c < hull.size(); ++c) p = p + hull[c] * (w[c] / total);
+                out.push_back(p);
+            }
+            return out;
+        };
+        Sight whole, chosen;
+        std::size_t blocked = 0, fewer = 0;
+        for (int k = 0; k < 1500; ++k) {
+            std::vector<V3> ha, hb;
+            for (int n = count(rng); n > 0; --n) ha.push_back(corner());
+            for (int n = count(rng); n > 0; --n) hb.push_back(corner());
+            const std::vector<const room::Face*> faces = between(world, ha, hb);
+            fewer += faces.size() < world.faces().size() ? 1 : 0;
+            const std::vector<V3> a = inside(ha, 6), b = inside(hb, 6);
+            chosen.reset(faces, a, b);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                for (std::size_t j = 0; j < b.size(); ++j) {
+                    const bool want = world.blocked(a[i], b[j]);
+                    ASSERT_EQ(chosen.blocked(i, j), want) << k << " " << i << " " << j;
+                    blocked += want ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(blocked, 5000u);
+        EXPECT_GT(fewer, 500u);
+    }
+}
+
 }  // namespace
 }  // namespace oreth::floor::sight
