@@ -145,7 +145,7 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
     });
 }
 
-std::optional<double> pair_factor(std::span<const room::Face* const> blocking, const mesh::FloorMesh& mesh,
+std::optional<double> pair_factor(std::span<const sight::Blocker> blocking, const mesh::FloorMesh& mesh,
                                   std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
                                   Scratch& scratch) {
     return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to) {
@@ -194,7 +194,7 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
         faces = cull::zone_faces(layout.zones, mesh.zones, b);
         runs = facing::runs(layout.zones[b], mesh.zones[b].mesh, *faces);
     }
-    const std::vector<const room::Face*> blocking =
+    const std::vector<sight::Blocker> blocking =
         sight::between(layout.world, hull_points(layout.zones[a], za), hull_points(layout.zones[b], mesh.zones[b]));
     std::vector<std::vector<Pair>> found(sources.size());
     tbb::enumerable_thread_specific<Scratch> scratch;

@@ -65,7 +65,7 @@ struct Factors {
 /// `pair_factor` with sight tested against the faces `blocking` only, which must hold every face
 /// of the world that can block a segment between the two patches' points, such as
 /// `sight::between` of the two zones' `hull_points`: the same answer with less work.
-[[nodiscard]] std::optional<double> pair_factor(std::span<const room::Face* const> blocking,
+[[nodiscard]] std::optional<double> pair_factor(std::span<const sight::Blocker> blocking,
                                                 const mesh::FloorMesh& mesh, std::span<const zones::Zone> zones,
                                                 std::size_t i, std::size_t j, Scratch& scratch);
 

@@ -52,7 +52,7 @@ double receiver_factor(const world::World& world, const radiosity::patch::Patch&
                        [&](std::span<const V3> from, std::span<const V3> to) { scratch.sight.reset(world, from, to); });
 }
 
-double receiver_factor(std::span<const room::Face* const> blocking, const radiosity::patch::Patch& patch, const V3& x,
+double receiver_factor(std::span<const sight::Blocker> blocking, const radiosity::patch::Patch& patch, const V3& x,
                        const V3& n, Scratch& scratch) {
     return factor_with(patch, x, n, scratch,
                        [&](std::span<const V3> from, std::span<const V3> to) { scratch.sight.reset(blocking, from, to); });
@@ -73,7 +73,7 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
         ends.push_back(r.point);
         ends.push_back(r.point + r.normal * 1e-6);
     }
-    std::vector<std::vector<const room::Face*>> blocking;
+    std::vector<std::vector<sight::Blocker>> blocking;
     for (const cull::ZoneRoute& route : routes)
         blocking.push_back(sight::between(layout.world, ends, pairs::hull_points(layout.zones[route.zone], mesh.zones[route.zone])));
     const std::size_t n = own.mesh.patches.size();

@@ -36,7 +36,7 @@ struct Scratch {
 /// `receiver_factor` with sight tested against the faces `blocking` only, which must hold every
 /// face of the world that can block a segment from 1e-6 m in front of x to the patch's sample
 /// points (such as `sight::between` of hull points of both): the same answer with less work.
-[[nodiscard]] double receiver_factor(std::span<const room::Face* const> blocking, const radiosity::patch::Patch& patch,
+[[nodiscard]] double receiver_factor(std::span<const sight::Blocker> blocking, const radiosity::patch::Patch& patch,
                                      const V3& x, const V3& n, Scratch& scratch);
 
 /// The receiver rows of space `s`: per receiver (in order) its positive factors to the floor

@@ -1,5 +1,6 @@
 #include "floor/sight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,18 +37,49 @@ void sides(const room::Face& f, std::span<const V3> pts, std::vector<double>& ou
     }
 }
 
+/// The rectangle of four corners alternating between constant v and constant u (either first),
+/// finite and within ±1e300 so that no difference of two overflows: its bounds hold exactly the
+/// points the even-odd count over the corners holds. Nothing for any other polygon.
+bool rect_of(const std::vector<geom::P2>& o, double& u_lo, double& u_hi, double& v_lo, double& v_hi) {
+    if (o.size() != 4) return false;
+    for (const geom::P2& c : o)
+        if (!(std::fabs(c.x) <= 1e300 && std::fabs(c.y) <= 1e300)) return false;
+    const bool v_first = o[0].y == o[1].y && o[1].x == o[2].x && o[2].y == o[3].y && o[3].x == o[0].x;
+    const bool u_first = o[0].x == o[1].x && o[1].y == o[2].y && o[2].x == o[3].x && o[3].y == o[0].y;
+    if (!v_first && !u_first) return false;
+    u_lo = std::min(o[0].x, o[2].x);
+    u_hi = std::max(o[0].x, o[2].x);
+    v_lo = std::min(o[0].y, o[2].y);
+    v_hi = std::max(o[0].y, o[2].y);
+    return true;
+}
+
 }  // namespace
+
+Blocker Blocker::of(const room::Face& f) {
+    Blocker out;
+    out.face = &f;
+    out.rects = rect_of(f.outline, out.outline.u_lo, out.outline.u_hi, out.outline.v_lo, out.outline.v_hi);
+    for (std::size_t h = 0; out.rects && h < f.holes.size(); ++h) {
+        if (f.holes[h].empty()) continue;  // an empty hole holds nothing
+        Rect r;
+        out.rects = rect_of(f.holes[h], r.u_lo, r.u_hi, r.v_lo, r.v_hi);
+        out.holes.push_back(r);
+    }
+    if (!out.rects) out.holes.clear();
+    return out;
+}
 
 void Sight::reset(const world::World& world, std::span<const V3> from, std::span<const V3> to) {
     all_.clear();
-    for (const room::Face& f : world.faces()) all_.push_back(&f);
-    reset(std::span<const room::Face* const>(all_), from, to);
+    for (const room::Face& f : world.faces()) all_.push_back(Blocker::of(f));
+    reset(std::span<const Blocker>(all_), from, to);
 }
 
-void Sight::reset(std::span<const room::Face* const> faces, std::span<const V3> from, std::span<const V3> to) {
+void Sight::reset(std::span<const Blocker> blockers, std::span<const V3> from, std::span<const V3> to) {
     from_ = from;
     to_ = to;
-    faces_.clear();
+    kept_.clear();
     side_from_.clear();
     side_to_.clear();
     if (from.empty() || to.empty()) return;
@@ -57,8 +89,8 @@ void Sight::reset(std::span<const room::Face* const> faces, std::span<const V3> 
     for (const V3& p : from) box.add(p);
     for (const V3& p : to) box.add(p);
     constexpr double kWiden = 1e-6;
-    for (const room::Face* fp : faces) {
-        const room::Face& f = *fp;
+    for (const Blocker& blocker : blockers) {
+        const room::Face& f = *blocker.face;
         if (!(f.min.x - kWiden <= box.hi.x && box.lo.x <= f.max.x + kWiden && f.min.y - kWiden <= box.hi.y &&
               box.lo.y <= f.max.y + kWiden && f.min.z - kWiden <= box.hi.z && box.lo.z <= f.max.z + kWiden))
             continue;
@@ -68,7 +100,7 @@ void Sight::reset(std::span<const room::Face* const> faces, std::span<const V3> 
         sides(f, from, side_from_, from_lo, from_hi);
         sides(f, to, side_to_, to_lo, to_hi);
         if ((from_hi >= 1e-9 && to_lo <= -1e-9) || (from_lo <= -1e-9 && to_hi >= 1e-9)) {
-            faces_.push_back(&f);
+            kept_.push_back(&blocker);
         } else {
             side_from_.resize(f0);
             side_to_.resize(t0);
@@ -76,8 +108,8 @@ void Sight::reset(std::span<const room::Face* const> faces, std::span<const V3> 
     }
 }
 
-std::vector<const room::Face*> between(const world::World& world, std::span<const V3> a, std::span<const V3> b) {
-    std::vector<const room::Face*> out;
+std::vector<Blocker> between(const world::World& world, std::span<const V3> a, std::span<const V3> b) {
+    std::vector<Blocker> out;
     if (a.empty() || b.empty()) return out;
     Box box;
     double scale = 0.0;
@@ -103,7 +135,7 @@ std::vector<const room::Face*> between(const world::World& world, std::span<cons
         sides(f, b, scratch, b_lo, b_hi);
         const double up = 1e-9 - margin, down = -1e-9 + margin;
         if ((a_hi >= up && b_lo <= down) || (a_lo <= down && b_hi >= up) || !std::isfinite(a_lo + a_hi + b_lo + b_hi))
-            out.push_back(&f);
+            out.push_back(Blocker::of(f));
     }
     return out;
 }

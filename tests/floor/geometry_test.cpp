@@ -542,7 +542,7 @@ TEST(FloorPairs, SightByBlockingFacesKeepsEveryFactorBitForBit) {
         const Built b = lay(f, 0.3);
         pairs::Scratch scratch;
         const std::size_t zones = b.layout.zones.size();
-        std::vector<std::vector<std::vector<const room::Face*>>> blocking_of(zones, std::vector<std::vector<const room::Face*>>(zones));
+        std::vector<std::vector<std::vector<sight::Blocker>>> blocking_of(zones, std::vector<std::vector<sight::Blocker>>(zones));
         for (std::size_t za = 0; za < zones; ++za)
             for (std::size_t zb = 0; zb < zones; ++zb)
                 blocking_of[za][zb] = sight::between(b.layout.world, pairs::hull_points(b.layout.zones[za], b.mesh.zones[za]),
@@ -554,7 +554,7 @@ TEST(FloorPairs, SightByBlockingFacesKeepsEveryFactorBitForBit) {
                 const std::optional<double> want = plain_pair_factor(b, i, j);
                 const std::optional<double> got = pairs::pair_factor(b.layout.world, b.mesh, b.layout.zones, i, j, scratch);
                 const std::size_t zi = b.mesh.owner[i].first, zj = b.mesh.owner[j].first;
-                const std::vector<const room::Face*>& blocking = blocking_of[zi][zj];
+                const std::vector<sight::Blocker>& blocking = blocking_of[zi][zj];
                 EXPECT_LT(blocking.size(), b.layout.world.faces().size());
                 const std::optional<double> got_hull = pairs::pair_factor(blocking, b.mesh, b.layout.zones, i, j, scratch);
                 ASSERT_EQ(got.has_value(), want.has_value()) << i << " " << j;

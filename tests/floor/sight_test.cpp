@@ -1,5 +1,6 @@
 #include "floor/sight.h"
 
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -62,6 +63,24 @@ TEST(Sight, AnswersAsTheWholeWorld) {
                 b.push_back(tight ? cb + V3{near(rng), near(rng), near(rng)} : V3{x(rng), y(rng), z(rng)});
             expect_same(world, sight, a, b, blocked, open);
         }
+        // Level segments through the door's wall exactly at, just inside and just outside its
+        // hole's edges (A's door: y 1 … 1.9, z 0 … 2.1; B's: y 1.1 … 2), where the rectangle
+        // bounds and the even-odd count must agree to the last bit.
+        std::vector<double> ys, zs;
+        for (const double e : {1.0, 1.1, 1.9, 2.0}) ys.insert(ys.end(), {std::nextafter(e, 0.0), e, std::nextafter(e, 9.0)});
+        for (const double e : {0.0, 2.1, 3.0}) zs.insert(zs.end(), {std::nextafter(e, -1.0), e, std::nextafter(e, 9.0)});
+        std::vector<V3> left, right;
+        for (const double yy : ys)
+            for (const double zz : zs) {
+                left.push_back(V3{3.5, yy, zz});
+                right.push_back(V3{bx + 0.5, yy, zz});
+            }
+        sight.reset(world, left, right);
+        for (std::size_t k = 0; k < left.size(); ++k) {
+            const bool want = world.blocked(left[k], right[k]);
+            ASSERT_EQ(sight.blocked(k, k), want) << left[k].y << " " << left[k].z;
+            (want ? blocked : open) += 1;
+        }
         EXPECT_GT(blocked, 1000u);
         EXPECT_GT(open, 1000u);
         // Between two points of one room nothing can block.
@@ -115,7 +134,7 @@ TEST(Sight, FacesBetweenHullsKeepEverySegmentsAnswer) {
             std::vector<V3> ha, hb;
             for (int n = count(rng); n > 0; --n) ha.push_back(corner());
             for (int n = count(rng); n > 0; --n) hb.push_back(corner());
-            const std::vector<const room::Face*> faces = between(world, ha, hb);
+            const std::vector<Blocker> faces = between(world, ha, hb);
             fewer += faces.size() < world.faces().size() ? 1 : 0;
             const std::vector<V3> a = inside(ha, 6), b = inside(hb, 6);
             chosen.reset(faces, a, b);
