@@ -58,13 +58,21 @@ void reachable_where(const zones::Layout& layout, const mesh::FloorMesh& mesh, s
                      const cull::ZoneFaces& faces, const std::vector<std::vector<Run>>& runs,
                      std::span<const zones::Path> paths, std::span<const V3> source, FaceOk face_ok,
                      PatchOk patch_ok, Visit visit) {
+    // The source measured once against every mouth on the paths.
+    std::vector<mouth::Measured> measured(layout.mouths.size());
+    std::vector<bool> done(layout.mouths.size(), false);
+    for (const zones::Path& path : paths)
+        for (const std::size_t m : path)
+            if (m < done.size() && !done[m]) {
+                measured[m] = layout.mouths[m].measure(source);
+                done[m] = true;
+            }
+    const auto through = [&](std::span<const V3> b) { return pairs::through(layout.mouths, measured, paths, b); };
     for (std::size_t f = 0; f < faces.patches.size(); ++f) {
         const std::vector<cull::Slot>& list = faces.patches[f];
         if (list.empty() || !face_ok(f)) continue;
-        if (!pairs::through(layout.mouths, paths, source, faces.outlines[f])) continue;
-        const auto open = [&](const Run& run) {
-            return run.end - run.begin < 2 || pairs::through(layout.mouths, paths, source, run.quad);
-        };
+        if (!through(faces.outlines[f])) continue;
+        const auto open = [&](const Run& run) { return run.end - run.begin < 2 || through(run.quad); };
         for (const Run& run : runs[f]) {
             if (!open(run)) continue;
             for (const Run& part : run.parts) {
@@ -72,8 +80,7 @@ void reachable_where(const zones::Layout& layout, const mesh::FloorMesh& mesh, s
                 for (std::size_t k = part.begin; k < part.end; ++k) {
                     const cull::Slot& slot = list[k];
                     if (!patch_ok(slot)) continue;
-                    if (pairs::through(layout.mouths, paths, source, mesh.zones[zone].mesh.patches[slot.local].polygon))
-                        visit(slot);
+                    if (through(mesh.zones[zone].mesh.patches[slot.local].polygon)) visit(slot);
                 }
             }
         }

@@ -32,6 +32,21 @@ bool through(std::span<const mouth::MouthGeo> mouths, std::span<const zones::Pat
     return false;
 }
 
+bool through(std::span<const mouth::MouthGeo> mouths, std::span<const mouth::Measured> measured,
+             std::span<const zones::Path> paths, std::span<const V3> b) noexcept {
+    for (const zones::Path& path : paths) {
+        bool open = true;
+        for (std::size_t m : path) {
+            if (m >= mouths.size() || m >= measured.size() || !mouths[m].passes(measured[m], b)) {
+                open = false;
+                break;
+            }
+        }
+        if (open) return true;
+    }
+    return false;
+}
+
 namespace {
 
 using radiosity::patch::Patch;

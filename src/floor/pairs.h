@@ -23,6 +23,11 @@ using geom::V3;
 [[nodiscard]] bool through(std::span<const mouth::MouthGeo> mouths, std::span<const zones::Path> paths,
                            std::span<const V3> a, std::span<const V3> b) noexcept;
 
+/// `through` for a source set `a` measured once against the mouths: `measured[m]` must be
+/// `mouths[m].measure(a)` for every mouth m on `paths` (the others are not read).
+[[nodiscard]] bool through(std::span<const mouth::MouthGeo> mouths, std::span<const mouth::Measured> measured,
+                           std::span<const zones::Path> paths, std::span<const V3> b) noexcept;
+
 /// The working lists of one worker of the pair loop, reused from pair to pair: the sample
 /// points of the sampled patch, the points 1e-6 m in front of them, the clip buffer of the
 /// point-to-polygon factor and the sight test between the two patches.

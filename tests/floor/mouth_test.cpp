@@ -77,7 +77,7 @@ TEST(Mouth, PassesAgreesWithThePlainRule) {
         }
         return out;
     };
-    std::uniform_int_distribution<std::size_t> size(0, 20);
+    std::uniform_int_distribution<std::size_t> size(0, 20);  // past the 16 points kept on the stack, too
     const MouthGeo m = door();
     std::size_t yes = 0;
     for (int c = 0; c < 20000; ++c) {
@@ -87,6 +87,8 @@ TEST(Mouth, PassesAgreesWithThePlainRule) {
         yes += want ? 1 : 0;
         ASSERT_EQ(m.passes(a, b), want) << "case " << c;
         ASSERT_EQ(m.passes(b, a), m.passes_plain(b, a)) << "case " << c;
+        ASSERT_EQ(m.passes(m.measure(a), b), want) << "case " << c;
+        ASSERT_EQ(m.passes(m.measure(b), a), m.passes_plain(b, a)) << "case " << c;
     }
     // Both answers are well represented.
     EXPECT_GT(yes, 1000u);
