@@ -162,6 +162,12 @@ bool MouthGeo::passes_plain(std::span<const V3> a, std::span<const V3> b) const 
     return w_hi >= -kSlack && w_lo <= width + kSlack && h_hi >= bottom - kSlack && h_lo <= top + kSlack;
 }
 
+bool MouthGeo::passes(const Measured& a, const Measured& b) const noexcept {
+    const View av{a.points, a.side.data(), a.along.data(), a.lo, a.hi};
+    const View bv{b.points, b.side.data(), b.along.data(), b.lo, b.hi};
+    return passes_views(*this, av, bv);
+}
+
 MouthGeo of_side(const geom::Outline& outline, const spec::PortalSide& side) noexcept {
     const std::vector<geom::P2>& pts = outline.points;
     MouthGeo m;

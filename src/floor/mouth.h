@@ -45,6 +45,9 @@ struct MouthGeo {
     /// `passes(a.points, b)` for a set measured against this mouth, the same answer with less work.
     [[nodiscard]] bool passes(const Measured& a, std::span<const V3> b) const noexcept;
 
+    /// `passes(a.points, b.points)` for two sets measured against this mouth.
+    [[nodiscard]] bool passes(const Measured& a, const Measured& b) const noexcept;
+
     /// The answer of `passes` worked out as stated, box of crossings and all; the reference the
     /// faster `passes` is checked against.
     [[nodiscard]] bool passes_plain(std::span<const V3> a, std::span<const V3> b) const noexcept;

@@ -205,9 +205,11 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
     const std::vector<std::size_t> sources = floor_indices(za);
     std::optional<cull::ZoneFaces> faces;
     std::vector<std::vector<facing::Run>> runs;
+    facing::Targets targets;
     if (a != b) {
         faces = cull::zone_faces(layout.zones, mesh.zones, b);
         runs = facing::runs(layout.zones[b], mesh.zones[b].mesh, *faces);
+        targets = facing::targets(layout, mesh, b, *faces, runs, paths);
     }
     const std::vector<sight::Blocker> blocking =
         sight::between(layout.world, hull_points(layout.zones[a], za), hull_points(layout.zones[b], mesh.zones[b]));
@@ -241,7 +243,7 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
                 const Patch& pj = mesh.zones[b].mesh.patches[slot.local];
                 return any_in_front(pj.polygon, pi.centroid, pi.normal) && any_in_front(pi.polygon, pj.centroid, pj.normal);
             };
-            facing::reachable_where(layout, mesh, b, *faces, runs, paths, pi.polygon, face_ok, patch_ok,
+            facing::reachable_where(layout, mesh, b, *faces, runs, targets, paths, pi.polygon, face_ok, patch_ok,
                                     [&](const cull::Slot& slot) { keep(slot.global); });
         }
     });

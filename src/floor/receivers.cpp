@@ -66,6 +66,9 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
     std::vector<std::vector<std::vector<facing::Run>>> runs;
     for (const cull::ZoneRoute& route : routes)
         runs.push_back(facing::runs(layout.zones[route.zone], mesh.zones[route.zone].mesh, route.faces));
+    std::vector<facing::Targets> targets;
+    for (std::size_t z = 0; z < routes.size(); ++z)
+        targets.push_back(facing::targets(layout, mesh, routes[z].zone, routes[z].faces, runs[z], routes[z].paths));
     // The faces that can block sight from a receiver to each zone reached: the receivers' points
     // and the points 1e-6 m in front of them span every segment's first end.
     std::vector<V3> ends;
@@ -104,7 +107,7 @@ sparse::Sparse space_rows(const spec::FloorModel& model, const zones::Layout& la
                     const radiosity::patch::Patch& p = m.patches[slot.local];
                     return geom::dot(p.normal, x - p.centroid) > 1e-9 && geom::dot(p.centroid - x, nx) > -p.radius;
                 };
-                facing::reachable_where(layout, mesh, route.zone, route.faces, runs[z], route.paths, std::span<const V3>(&x, 1),
+                facing::reachable_where(layout, mesh, route.zone, route.faces, runs[z], targets[z], route.paths, std::span<const V3>(&x, 1),
                                         face_ok, patch_ok, [&](const cull::Slot& slot) {
                                             const double f = receiver_factor(blocking[z], m.patches[slot.local], x, nx, scratch);
                                             if (f > 0.0) row.emplace_back(static_cast<std::uint32_t>(slot.global), f);

@@ -89,6 +89,7 @@ TEST(Mouth, PassesAgreesWithThePlainRule) {
         ASSERT_EQ(m.passes(b, a), m.passes_plain(b, a)) << "case " << c;
         ASSERT_EQ(m.passes(m.measure(a), b), want) << "case " << c;
         ASSERT_EQ(m.passes(m.measure(b), a), m.passes_plain(b, a)) << "case " << c;
+        ASSERT_EQ(m.passes(m.measure(a), m.measure(b)), want) << "case " << c;
     }
     // Both answers are well represented.
     EXPECT_GT(yes, 1000u);
