@@ -108,7 +108,8 @@ std::vector<std::vector<sparse::Entry>> own_exchanges(const room::Room& room, co
 
 namespace {
 
-/// `pair_factor` with the sight set up by `set_sight(from, to)` on first need.
+/// `pair_factor` with the sight set up by `set_sight(from, to, l)` on first need, l the floor
+/// index of the patch whose sample points `to` are.
 template <class SetSight>
 std::optional<double> factor_with(const mesh::FloorMesh& mesh, std::span<const zones::Zone> zones, std::size_t i,
                                   std::size_t j, Scratch& scratch, SetSight set_sight) {
@@ -137,7 +138,7 @@ std::optional<double> factor_with(const mesh::FloorMesh& mesh, std::span<const z
         double f = point_factor(scratch.samples[a], s.normal, l, scratch.clip);
         if (f > 0.0) {
             if (!sight_set) {
-                set_sight(std::span<const V3>(scratch.from), std::span<const V3>(l.samples));
+                set_sight(std::span<const V3>(scratch.from), std::span<const V3>(l.samples), j_sampled ? i : j);
                 sight_set = true;
             }
             std::size_t open = 0;
@@ -155,7 +156,7 @@ std::optional<double> factor_with(const mesh::FloorMesh& mesh, std::span<const z
 std::optional<double> pair_factor(const world::World& world, const mesh::FloorMesh& mesh,
                                   std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
                                   Scratch& scratch) {
-    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to) {
+    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to, std::size_t) {
         scratch.sight.reset(world, from, to);
     });
 }
@@ -163,7 +164,7 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
 std::optional<double> pair_factor(std::span<const sight::Blocker> blocking, const mesh::FloorMesh& mesh,
                                   std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
                                   Scratch& scratch) {
-    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to) {
+    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to, std::size_t) {
         scratch.sight.reset(blocking, from, to);
     });
 }
@@ -213,6 +214,16 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
     }
     const std::vector<sight::Blocker> blocking =
         sight::between(layout.world, hull_points(layout.zones[a], za), hull_points(layout.zones[b], mesh.zones[b]));
+    // The sample points of every patch of both zones measured once against the blockers.
+    std::vector<std::size_t> set_of(mesh.owner.size(), 0);
+    std::vector<std::span<const V3>> sets;
+    for (const std::size_t z : a == b ? std::vector<std::size_t>{a} : std::vector<std::size_t>{a, b}) {
+        for (const std::size_t g : floor_indices(mesh.zones[z])) {
+            set_of[g] = sets.size();
+            sets.emplace_back(mesh.patch(g).samples);
+        }
+    }
+    const sight::Table table(blocking, std::move(sets));
     std::vector<std::vector<Pair>> found(sources.size());
     tbb::enumerable_thread_specific<Scratch> scratch;
     base::parallel_for(sources.size(), [&](std::size_t k) {
@@ -220,7 +231,10 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
         const std::size_t i = sources[k];
         std::vector<Pair>& out = found[k];
         const auto keep = [&](std::size_t j) {
-            const std::optional<double> g = pair_factor(blocking, mesh, layout.zones, i, j, s);
+            const std::optional<double> g =
+                factor_with(mesh, layout.zones, i, j, s, [&](std::span<const V3> from, std::span<const V3>, std::size_t l) {
+                    s.sight.reset(blocking, from, table, set_of[l]);
+                });
             if (g && *g > 0.0) out.push_back(Pair{i, j, *g});
         };
         if (a == b) {

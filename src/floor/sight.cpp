@@ -10,20 +10,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Box {
-    V3 lo{kInf, kInf, kInf};
-    V3 hi{-kInf, -kInf, -kInf};
-
-    void add(const V3& p) noexcept {
-        if (p.x < lo.x) lo.x = p.x;
-        if (p.y < lo.y) lo.y = p.y;
-        if (p.z < lo.z) lo.z = p.z;
-        if (p.x > hi.x) hi.x = p.x;
-        if (p.y > hi.y) hi.y = p.y;
-        if (p.z > hi.z) hi.z = p.z;
-    }
-};
-
 /// The signed distances of `pts` from the face's plane, computed as `Face::crossed_by` does,
 /// appended to `out`; their least and largest (not-a-numbers passed over).
 void sides(const room::Face& f, std::span<const V3> pts, std::vector<double>& out, double& lo, double& hi) {
@@ -82,6 +68,7 @@ void Sight::reset(std::span<const Blocker> blockers, std::span<const V3> from, s
     kept_.clear();
     side_from_.clear();
     side_to_.clear();
+    to_sides_.clear();
     if (from.empty() || to.empty()) return;
     // A crossing point lies on its segment, so within the sets' box, and in the face, so within
     // the face's box: both up to rounding, far below the 1e-6 m widening.
@@ -104,6 +91,58 @@ void Sight::reset(std::span<const Blocker> blockers, std::span<const V3> from, s
         } else {
             side_from_.resize(f0);
             side_to_.resize(t0);
+        }
+    }
+    for (std::size_t k = 0; k < kept_.size(); ++k) to_sides_.push_back(side_to_.data() + k * to.size());
+}
+
+void Sight::reset(std::span<const Blocker> blockers, std::span<const V3> from, const Table& table, std::size_t set) {
+    const std::span<const V3> to = table.sets_[set];
+    from_ = from;
+    to_ = to;
+    kept_.clear();
+    side_from_.clear();
+    side_to_.clear();
+    to_sides_.clear();
+    if (from.empty() || to.empty()) return;
+    Box box = table.boxes_[set];
+    for (const V3& p : from) box.add(p);
+    constexpr double kWiden = 1e-6;
+    for (std::size_t k = 0; k < blockers.size(); ++k) {
+        const Blocker& blocker = blockers[k];
+        const room::Face& f = *blocker.face;
+        if (!(f.min.x - kWiden <= box.hi.x && box.lo.x <= f.max.x + kWiden && f.min.y - kWiden <= box.hi.y &&
+              box.lo.y <= f.max.y + kWiden && f.min.z - kWiden <= box.hi.z && box.lo.z <= f.max.z + kWiden))
+            continue;
+        const std::size_t f0 = side_from_.size();
+        double from_lo, from_hi;
+        sides(f, from, side_from_, from_lo, from_hi);
+        const std::size_t e = set * table.blockers_ + k;
+        const double to_lo = table.lo_[e], to_hi = table.hi_[e];
+        if ((from_hi >= 1e-9 && to_lo <= -1e-9) || (from_lo <= -1e-9 && to_hi >= 1e-9)) {
+            kept_.push_back(&blocker);
+            to_sides_.push_back(table.sides_.data() + table.starts_[set] + k * to.size());
+        } else {
+            side_from_.resize(f0);
+        }
+    }
+}
+
+Table::Table(std::span<const Blocker> blockers, std::vector<std::span<const V3>> sets)
+    : blockers_(blockers.size()), sets_(std::move(sets)) {
+    std::size_t total = 0;
+    for (const std::span<const V3>& set : sets_) total += set.size() * blockers_;
+    sides_.reserve(total);
+    for (const std::span<const V3>& set : sets_) {
+        Box box;
+        for (const V3& p : set) box.add(p);
+        boxes_.push_back(box);
+        starts_.push_back(sides_.size());
+        for (const Blocker& b : blockers) {
+            double lo, hi;
+            sides(*b.face, set, sides_, lo, hi);
+            lo_.push_back(lo);
+            hi_.push_back(hi);
         }
     }
 }

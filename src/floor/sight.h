@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,44 @@ struct Blocker {
     }
 };
 
+/// An axis-aligned box of points, empty (+∞ below, −∞ above) before the first; a not-a-number
+/// coordinate is passed over.
+struct Box {
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+    V3 lo{kInf, kInf, kInf};
+    V3 hi{-kInf, -kInf, -kInf};
+
+    /// Grows the box to hold p.
+    void add(const V3& p) noexcept {
+        if (p.x < lo.x) lo.x = p.x;
+        if (p.y < lo.y) lo.y = p.y;
+        if (p.z < lo.z) lo.z = p.z;
+        if (p.x > hi.x) hi.x = p.x;
+        if (p.y > hi.y) hi.y = p.y;
+        if (p.z > hi.z) hi.z = p.z;
+    }
+};
+
+/// Fixed point sets (such as patches' sample points) measured once against a list of blockers
+/// for many `Sight::reset` calls: per set its box and, per blocker, each point's signed
+/// distance from the plane (as `Face::crossed_by` computes it) and their spread. Holds views of
+/// the sets, which must outlive it.
+class Table {
+public:
+    Table() = default;
+    /// Measures every set of `sets` against every blocker of `blockers`.
+    Table(std::span<const Blocker> blockers, std::vector<std::span<const V3>> sets);
+
+private:
+    friend class Sight;
+    std::size_t blockers_ = 0;
+    std::vector<std::span<const V3>> sets_;
+    std::vector<Box> boxes_;            // per set
+    std::vector<std::size_t> starts_;   // per set, its first distance (blocker 0), then one run per blocker
+    std::vector<double> sides_;
+    std::vector<double> lo_, hi_;       // per set and blocker
+};
+
 /// The sight test between two point sets through a world, on the faces that can block it: of the
 /// world's faces only those whose box (widened by 1e-6 m) meets the box of both sets and whose
 /// plane has points of the two sets at least 1e-9 m off it on opposite sides are kept, with every
@@ -63,14 +102,17 @@ public:
     /// for sets whose points the hull points handed to it span.
     void reset(std::span<const Blocker> blockers, std::span<const V3> from, std::span<const V3> to);
 
+    /// As `reset(blockers, from, to)` for `to` the set `set` of `table`, measured against the
+    /// same `blockers`, its distances read from the table.
+    void reset(std::span<const Blocker> blockers, std::span<const V3> from, const Table& table, std::size_t set);
+
     /// Whether some face is crossed by the segment from[a]–to[b] (`Face::crossed_by`), the
     /// answer of `World::blocked` for it; a and b below the sets' lengths.
     [[nodiscard]] bool blocked(std::size_t a, std::size_t b) const noexcept {
         const std::size_t nf = from_.size();
-        const std::size_t nt = to_.size();
         for (std::size_t k = 0; k < kept_.size(); ++k) {
             const double dp = side_from_[k * nf + a];
-            const double dq = side_to_[k * nt + b];
+            const double dq = to_sides_[k][b];
             if (!((dp >= 1e-9 && dq <= -1e-9) || (dp <= -1e-9 && dq >= 1e-9))) continue;
             if (kept_[k]->contains_crossing(from_[a], to_[b], dp, dq)) return true;
         }
@@ -87,6 +129,7 @@ private:
     std::vector<Blocker> all_;       // the world's faces, for the first `reset`
     std::vector<double> side_from_;  // per kept face, the distances of the `from` points
     std::vector<double> side_to_;    // per kept face, the distances of the `to` points
+    std::vector<const double*> to_sides_;  // per kept face, where its `to` distances are
 };
 
 /// The faces of `world` that some segment between a point spanned by `a` and one spanned by `b`
