@@ -40,4 +40,31 @@ std::vector<std::vector<Run>> runs(const zones::Zone& zone, const radiosity::mes
     return out;
 }
 
+Targets targets(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t zone,
+                const cull::ZoneFaces& faces, const std::vector<std::vector<Run>>& runs,
+                std::span<const zones::Path> paths) {
+    Targets out;
+    out.mouths.resize(layout.mouths.size());
+    const radiosity::mesh::Mesh& m = mesh.zones[zone].mesh;
+    for (const zones::Path& path : paths) {
+        for (const std::size_t k : path) {
+            if (k >= out.mouths.size() || !out.mouths[k].empty()) continue;
+            const mouth::MouthGeo& mouth = layout.mouths[k];
+            std::vector<Targets::Face>& per = out.mouths[k];
+            per.resize(faces.patches.size());
+            for (std::size_t f = 0; f < faces.patches.size(); ++f) {
+                Targets::Face& t = per[f];
+                t.outline = mouth.measure(faces.outlines[f]);
+                for (const Run& run : runs[f]) {
+                    t.runs.push_back(mouth.measure(run.quad));
+                    t.parts.emplace_back();
+                    for (const Run& part : run.parts) t.parts.back().push_back(mouth.measure(part.quad));
+                }
+                for (const cull::Slot& slot : faces.patches[f]) t.patches.push_back(mouth.measure(m.patches[slot.local].polygon));
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace oreth::floor::facing

@@ -45,6 +45,26 @@ struct Run {
 [[nodiscard]] std::vector<std::vector<Run>> runs(const zones::Zone& zone, const radiosity::mesh::Mesh& mesh,
                                                  const cull::ZoneFaces& faces);
 
+/// The point sets a source is tested against in one zone (face outlines, run quadrilaterals and
+/// patch polygons), measured once against every mouth on some paths: per mouth index (empty
+/// for a mouth on none of them), per face its outline, its runs' and their parts' quadrilaterals
+/// in order, and its patches' polygons by slot position.
+struct Targets {
+    struct Face {
+        mouth::Measured outline;
+        std::vector<mouth::Measured> runs;
+        std::vector<std::vector<mouth::Measured>> parts;
+        std::vector<mouth::Measured> patches;
+    };
+    std::vector<std::vector<Face>> mouths;
+};
+
+/// The `Targets` of zone `zone` for `paths`; `faces` and `runs` must be that zone's, and must
+/// outlive the result (it holds views of their points).
+[[nodiscard]] Targets targets(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t zone,
+                              const cull::ZoneFaces& faces, const std::vector<std::vector<Run>>& runs,
+                              std::span<const zones::Path> paths);
+
 /// The patches `cull::reachable` yields for `source` over zone `zone` along `paths`, in its
 /// order, less those that `face_ok` (per face index) or `patch_ok` (per slot) rule out; both
 /// are asked before the mouths, which are the costly part. Whatever the two predicates rule out
@@ -52,27 +72,56 @@ struct Run {
 /// share of `cull::reachable`. Between the face and its patches, a run of patches (`runs` of
 /// the same zone) whose holding quadrilateral no path lets the source reach is passed over as a
 /// whole, as the face test passes over a whole face: what the mouths stop for a set of points
-/// they stop for every point the set spans.
+/// they stop for every point the set spans. `targets` must be `targets` of the same zone, runs
+/// and paths.
 template <class FaceOk, class PatchOk, class Visit>
 void reachable_where(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t zone,
-                     const cull::ZoneFaces& faces, const std::vector<std::vector<Run>>& runs,
+                     const cull::ZoneFaces& faces, const std::vector<std::vector<Run>>& runs, const Targets& targets,
                      std::span<const zones::Path> paths, std::span<const V3> source, FaceOk face_ok,
                      PatchOk patch_ok, Visit visit) {
+    // The source measured once against every mouth on the paths.
+    std::vector<mouth::Measured> measured(layout.mouths.size());
+    std::vector<bool> done(layout.mouths.size(), false);
+    for (const zones::Path& path : paths)
+        for (const std::size_t m : path)
+            if (m < done.size() && !done[m]) {
+                measured[m] = layout.mouths[m].measure(source);
+                done[m] = true;
+            }
+    // `pairs::through` with the target's measures of each mouth.
+    const auto through = [&](auto target) {
+        for (const zones::Path& path : paths) {
+            bool open = true;
+            for (const std::size_t m : path) {
+                if (m >= layout.mouths.size() || !layout.mouths[m].passes(measured[m], target(targets.mouths[m]))) {
+                    open = false;
+                    break;
+                }
+            }
+            if (open) return true;
+        }
+        return false;
+    };
+    (void)mesh;  // the patches' polygons are read through `targets`
+    (void)zone;
     for (std::size_t f = 0; f < faces.patches.size(); ++f) {
         const std::vector<cull::Slot>& list = faces.patches[f];
         if (list.empty() || !face_ok(f)) continue;
-        if (!pairs::through(layout.mouths, paths, source, faces.outlines[f])) continue;
-        const auto open = [&](const Run& run) {
-            return run.end - run.begin < 2 || pairs::through(layout.mouths, paths, source, run.quad);
-        };
-        for (const Run& run : runs[f]) {
-            if (!open(run)) continue;
-            for (const Run& part : run.parts) {
-                if (!open(part)) continue;
+        if (!through([&](const std::vector<Targets::Face>& t) -> const mouth::Measured& { return t[f].outline; })) continue;
+        for (std::size_t r = 0; r < runs[f].size(); ++r) {
+            const Run& run = runs[f][r];
+            if (run.end - run.begin >= 2 &&
+                !through([&](const std::vector<Targets::Face>& t) -> const mouth::Measured& { return t[f].runs[r]; }))
+                continue;
+            for (std::size_t q = 0; q < run.parts.size(); ++q) {
+                const Run& part = run.parts[q];
+                if (part.end - part.begin >= 2 &&
+                    !through([&](const std::vector<Targets::Face>& t) -> const mouth::Measured& { return t[f].parts[r][q]; }))
+                    continue;
                 for (std::size_t k = part.begin; k < part.end; ++k) {
                     const cull::Slot& slot = list[k];
                     if (!patch_ok(slot)) continue;
-                    if (pairs::through(layout.mouths, paths, source, mesh.zones[zone].mesh.patches[slot.local].polygon))
+                    if (through([&](const std::vector<Targets::Face>& t) -> const mouth::Measured& { return t[f].patches[k]; }))
                         visit(slot);
                 }
             }

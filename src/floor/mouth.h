@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "floor/spec.h"
 #include "geom/outline.h"
@@ -9,6 +10,17 @@
 namespace oreth::floor::mouth {
 
 using geom::V3;
+
+/// A point set measured against one mouth for many `MouthGeo::passes` tests: each point's
+/// signed distance from the wall plane and coordinate along the wall, and the spread of the
+/// distances. Holds a view of the points, which must outlive it.
+struct Measured {
+    std::span<const V3> points;
+    std::vector<double> side;
+    std::vector<double> along;
+    double lo = 0.0;
+    double hi = 0.0;
+};
 
 /// One side of a portal as a rectangle in the wall plane of its space: the points
 /// origin + s·u + (0, 0, t) for s in [0, width] and t in [bottom, top]. Lengths in metres.
@@ -26,6 +38,19 @@ struct MouthGeo {
     /// sets on one side never pass (a set lying in the plane counts as neither side) and a set
     /// straddling the plane always does. An empty set on either side of a separation never passes.
     [[nodiscard]] bool passes(std::span<const V3> a, std::span<const V3> b) const noexcept;
+
+    /// The set `a` measured against this mouth, for `passes(const Measured&, …)`.
+    [[nodiscard]] Measured measure(std::span<const V3> a) const;
+
+    /// `passes(a.points, b)` for a set measured against this mouth, the same answer with less work.
+    [[nodiscard]] bool passes(const Measured& a, std::span<const V3> b) const noexcept;
+
+    /// `passes(a.points, b.points)` for two sets measured against this mouth.
+    [[nodiscard]] bool passes(const Measured& a, const Measured& b) const noexcept;
+
+    /// The answer of `passes` worked out as stated, box of crossings and all; the reference the
+    /// faster `passes` is checked against.
+    [[nodiscard]] bool passes_plain(std::span<const V3> a, std::span<const V3> b) const noexcept;
 };
 
 /// The mouth of a portal side on the space outline `outline`: the wall is outline edge

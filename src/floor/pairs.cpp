@@ -32,6 +32,21 @@ bool through(std::span<const mouth::MouthGeo> mouths, std::span<const zones::Pat
     return false;
 }
 
+bool through(std::span<const mouth::MouthGeo> mouths, std::span<const mouth::Measured> measured,
+             std::span<const zones::Path> paths, std::span<const V3> b) noexcept {
+    for (const zones::Path& path : paths) {
+        bool open = true;
+        for (std::size_t m : path) {
+            if (m >= mouths.size() || m >= measured.size() || !mouths[m].passes(measured[m], b)) {
+                open = false;
+                break;
+            }
+        }
+        if (open) return true;
+    }
+    return false;
+}
+
 namespace {
 
 using radiosity::patch::Patch;
@@ -79,9 +94,13 @@ std::vector<std::vector<sparse::Entry>> own_exchanges(const room::Room& room, co
 
 }  // namespace
 
-std::optional<double> pair_factor(const world::World& world, const mesh::FloorMesh& mesh,
-                                  std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
-                                  Scratch& scratch) {
+namespace {
+
+/// `pair_factor` with the sight set up by `set_sight(from, to, l)` on first need, l the floor
+/// index of the patch whose sample points `to` are.
+template <class SetSight>
+std::optional<double> factor_with(const mesh::FloorMesh& mesh, std::span<const zones::Zone> zones, std::size_t i,
+                                  std::size_t j, Scratch& scratch, SetSight set_sight) {
     const Patch& pi = mesh.patch(i);
     const Patch& pj = mesh.patch(j);
     if (!any_in_front(pj.polygon, pi.centroid, pi.normal)) return std::nullopt;
@@ -97,19 +116,76 @@ std::optional<double> pair_factor(const world::World& world, const mesh::FloorMe
     radiosity::patch::samples(s, nu, nv, face, scratch.samples);
     if (scratch.samples.empty()) return std::nullopt;
     const double count = static_cast<double>(std::max<std::size_t>(l.samples.size(), 1));
+    // Sight by the faces that can block a segment between the two patches' points, set up at
+    // the first sample that needs it; it answers as `world.blocked` would.
+    scratch.from.clear();
+    for (const V3& x : scratch.samples) scratch.from.push_back(x + s.normal * 1e-6);
+    bool sight_set = false;
     double sum = 0.0;
-    for (const V3& x : scratch.samples) {
-        double f = point_factor(x, s.normal, l, scratch.clip);
+    for (std::size_t a = 0; a < scratch.samples.size(); ++a) {
+        double f = point_factor(scratch.samples[a], s.normal, l, scratch.clip);
         if (f > 0.0) {
-            const V3 from = x + s.normal * 1e-6;
+            if (!sight_set) {
+                set_sight(std::span<const V3>(scratch.from), std::span<const V3>(l.samples), j_sampled ? i : j);
+                sight_set = true;
+            }
             std::size_t open = 0;
-            for (const V3& q : l.samples)
-                if (!world.blocked(from, q)) ++open;
+            for (std::size_t b = 0; b < l.samples.size(); ++b)
+                if (!scratch.sight.blocked(a, b)) ++open;
             f = f * static_cast<double>(open) / count;
         }
         sum += f;
     }
     return s.area * sum / static_cast<double>(scratch.samples.size());
+}
+
+}  // namespace
+
+std::optional<double> pair_factor(const world::World& world, const mesh::FloorMesh& mesh,
+                                  std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
+                                  Scratch& scratch) {
+    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to, std::size_t) {
+        scratch.sight.reset(world, from, to);
+    });
+}
+
+std::optional<double> pair_factor(std::span<const sight::Blocker> blocking, const mesh::FloorMesh& mesh,
+                                  std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
+                                  Scratch& scratch) {
+    return factor_with(mesh, zones, i, j, scratch, [&](std::span<const V3> from, std::span<const V3> to, std::size_t) {
+        scratch.sight.reset(blocking, from, to);
+    });
+}
+
+std::vector<V3> hull_points(const zones::Zone& zone, const mesh::ZoneMesh& zm) {
+    struct Span {
+        double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
+        std::vector<V3> normals;
+    };
+    std::vector<Span> spans(zone.faces.size());
+    const std::size_t n = std::min(zm.mesh.patches.size(), zm.global.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!zm.global[k]) continue;
+        const Patch& p = zm.mesh.patches[k];
+        if (p.face >= spans.size()) continue;
+        Span& sp = spans[p.face];
+        sp.u0 = std::min(sp.u0, p.u_min);
+        sp.v0 = std::min(sp.v0, p.v_min);
+        sp.u1 = std::max(sp.u1, p.u_max);
+        sp.v1 = std::max(sp.v1, p.v_max);
+        if (std::find(sp.normals.begin(), sp.normals.end(), p.normal) == sp.normals.end()) sp.normals.push_back(p.normal);
+    }
+    std::vector<V3> out;
+    for (std::size_t f = 0; f < spans.size(); ++f) {
+        const Span& sp = spans[f];
+        if (sp.normals.empty()) continue;
+        const room::Face& face = zone.faces[f];
+        for (const V3& c : {face.at(sp.u0, sp.v0), face.at(sp.u1, sp.v0), face.at(sp.u1, sp.v1), face.at(sp.u0, sp.v1)}) {
+            out.push_back(c);
+            for (const V3& nrm : sp.normals) out.push_back(c + nrm * 1e-6);
+        }
+    }
+    return out;
 }
 
 std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh& mesh, std::size_t a, std::size_t b,
@@ -118,10 +194,24 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
     const std::vector<std::size_t> sources = floor_indices(za);
     std::optional<cull::ZoneFaces> faces;
     std::vector<std::vector<facing::Run>> runs;
+    facing::Targets targets;
     if (a != b) {
         faces = cull::zone_faces(layout.zones, mesh.zones, b);
         runs = facing::runs(layout.zones[b], mesh.zones[b].mesh, *faces);
+        targets = facing::targets(layout, mesh, b, *faces, runs, paths);
     }
+    const std::vector<sight::Blocker> blocking =
+        sight::between(layout.world, hull_points(layout.zones[a], za), hull_points(layout.zones[b], mesh.zones[b]));
+    // The sample points of every patch of both zones measured once against the blockers.
+    std::vector<std::size_t> set_of(mesh.owner.size(), 0);
+    std::vector<std::span<const V3>> sets;
+    for (const std::size_t z : a == b ? std::vector<std::size_t>{a} : std::vector<std::size_t>{a, b}) {
+        for (const std::size_t g : floor_indices(mesh.zones[z])) {
+            set_of[g] = sets.size();
+            sets.emplace_back(mesh.patch(g).samples);
+        }
+    }
+    const sight::Table table(blocking, std::move(sets));
     std::vector<std::vector<Pair>> found(sources.size());
     tbb::enumerable_thread_specific<Scratch> scratch;
     base::parallel_for(sources.size(), [&](std::size_t k) {
@@ -129,7 +219,10 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
         const std::size_t i = sources[k];
         std::vector<Pair>& out = found[k];
         const auto keep = [&](std::size_t j) {
-            const std::optional<double> g = pair_factor(layout.world, mesh, layout.zones, i, j, s);
+            const std::optional<double> g =
+                factor_with(mesh, layout.zones, i, j, s, [&](std::span<const V3> from, std::span<const V3>, std::size_t l) {
+                    s.sight.reset(blocking, from, table, set_of[l]);
+                });
             if (g && *g > 0.0) out.push_back(Pair{i, j, *g});
         };
         if (a == b) {
@@ -152,7 +245,7 @@ std::vector<Pair> zone_pairs(const zones::Layout& layout, const mesh::FloorMesh&
                 const Patch& pj = mesh.zones[b].mesh.patches[slot.local];
                 return any_in_front(pj.polygon, pi.centroid, pi.normal) && any_in_front(pi.polygon, pj.centroid, pj.normal);
             };
-            facing::reachable_where(layout, mesh, b, *faces, runs, paths, pi.polygon, face_ok, patch_ok,
+            facing::reachable_where(layout, mesh, b, *faces, runs, targets, paths, pi.polygon, face_ok, patch_ok,
                                     [&](const cull::Slot& slot) { keep(slot.global); });
         }
     });

@@ -7,6 +7,7 @@
 
 #include "floor/mesh.h"
 #include "floor/mouth.h"
+#include "floor/sight.h"
 #include "floor/sparse.h"
 #include "floor/spec.h"
 #include "floor/zones.h"
@@ -22,11 +23,19 @@ using geom::V3;
 [[nodiscard]] bool through(std::span<const mouth::MouthGeo> mouths, std::span<const zones::Path> paths,
                            std::span<const V3> a, std::span<const V3> b) noexcept;
 
+/// `through` for a source set `a` measured once against the mouths: `measured[m]` must be
+/// `mouths[m].measure(a)` for every mouth m on `paths` (the others are not read).
+[[nodiscard]] bool through(std::span<const mouth::MouthGeo> mouths, std::span<const mouth::Measured> measured,
+                           std::span<const zones::Path> paths, std::span<const V3> b) noexcept;
+
 /// The working lists of one worker of the pair loop, reused from pair to pair: the sample
-/// points of the sampled patch and the clip buffer of the point-to-polygon factor.
+/// points of the sampled patch, the points 1e-6 m in front of them, the clip buffer of the
+/// point-to-polygon factor and the sight test between the two patches.
 struct Scratch {
     std::vector<V3> samples;
+    std::vector<V3> from;
     std::vector<V3> clip;
+    sight::Sight sight;
 };
 
 /// Two floor patches that exchange light: i and j floor patch indices (i of the first zone; for
@@ -57,6 +66,18 @@ struct Factors {
 [[nodiscard]] std::optional<double> pair_factor(const world::World& world, const mesh::FloorMesh& mesh,
                                                 std::span<const zones::Zone> zones, std::size_t i, std::size_t j,
                                                 Scratch& scratch);
+
+/// `pair_factor` with sight tested against the faces `blocking` only, which must hold every face
+/// of the world that can block a segment between the two patches' points, such as
+/// `sight::between` of the two zones' `hull_points`: the same answer with less work.
+[[nodiscard]] std::optional<double> pair_factor(std::span<const sight::Blocker> blocking,
+                                                const mesh::FloorMesh& mesh, std::span<const zones::Zone> zones,
+                                                std::size_t i, std::size_t j, Scratch& scratch);
+
+/// Points whose convex hull holds every sample point of the floor patches of a zone (`zm` meshed
+/// from `zone`), also moved 1e-6 m along its patch's normal: per face, the corners of the (u, v)
+/// box of its patches' cells, as they are and moved 1e-6 m along each normal its patches have.
+[[nodiscard]] std::vector<V3> hull_points(const zones::Zone& zone, const mesh::ZoneMesh& zm);
 
 /// The pairs of zones a and b with G > 0: for a = b (a passage) every floor patch j > i of
 /// another face; otherwise the patches of b that the polygon of i reaches along `paths`. Source

@@ -4,6 +4,7 @@
 
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,11 +18,14 @@
 #include "floor/mesh.h"
 #include "floor/pairs.h"
 #include "floor/receivers.h"
+#include "floor/sight.h"
 #include "floor/sparse.h"
 #include "floor/zones.h"
 #include "radiosity/formfactor.h"
 #include "radiosity/matrix.h"
 #include "radiosity/pair.h"
+#include "radiosity/patch.h"
+#include "radiosity/points.h"
 #include "room/face.h"
 #include "support/radiosity_rooms.h"
 #include "support/room_builders.h"
@@ -472,7 +476,7 @@ TEST(FloorPairs, ShortcutsKeepExactlyTheReachableSequence) {
     rs.push_back(Receiver{V3{2.9, 3.9, 2.0}, V3{0, -1, 0}});
     const sparse::Sparse rows = receivers::space_rows(f, b.layout, b.mesh, 0, rs);
     const std::vector<cull::ZoneRoute> routes = cull::zones_from(b.layout, b.mesh.zones, 0);
-    std::vector<V3> clip;
+    receivers::Scratch receiver_scratch;
     std::size_t across = 0;
     for (std::size_t r = 0; r < rs.size(); ++r) {
         std::vector<std::pair<std::uint32_t, double>> plain;
@@ -480,7 +484,7 @@ TEST(FloorPairs, ShortcutsKeepExactlyTheReachableSequence) {
             for (const cull::Slot& slot : cull::reachable(b.layout, b.mesh.zones, route.zone, route.faces, route.paths,
                                                           std::span<const V3>(&rs[r].point, 1))) {
                 const double v = receivers::receiver_factor(b.layout.world, b.mesh.patch(slot.global), rs[r].point,
-                                                            rs[r].normal, clip);
+                                                            rs[r].normal, receiver_scratch);
                 if (v > 0.0) plain.emplace_back(static_cast<std::uint32_t>(slot.global), v);
             }
         const sparse::RowView row = rows.row(r);
@@ -491,6 +495,103 @@ TEST(FloorPairs, ShortcutsKeepExactlyTheReachableSequence) {
         across += plain.size();
     }
     EXPECT_GT(across, 0u);
+}
+
+// G of a pair as stated, every sample segment through the whole world's `blocked`.
+std::optional<double> plain_pair_factor(const Built& b, std::size_t i, std::size_t j) {
+    const radiosity::patch::Patch& pi = b.mesh.patch(i);
+    const radiosity::patch::Patch& pj = b.mesh.patch(j);
+    const auto in_front = [](const radiosity::patch::Patch& p, const radiosity::patch::Patch& o) {
+        for (const V3& v : p.polygon)
+            if (geom::dot(o.normal, v - o.centroid) > 1e-9) return true;
+        return false;
+    };
+    if (!in_front(pj, pi) || !in_front(pi, pj)) return std::nullopt;
+    const bool j_sampled = pj.area < pi.area;
+    const radiosity::patch::Patch& s = j_sampled ? pj : pi;
+    const radiosity::patch::Patch& l = j_sampled ? pi : pj;
+    const double d = std::fmax(geom::len(l.centroid - s.centroid), 1e-9);
+    const std::size_t nu = radiosity::pair::sample_count(s.u_max - s.u_min, d);
+    const std::size_t nv = radiosity::pair::sample_count(s.v_max - s.v_min, d);
+    std::vector<V3> samples, clip;
+    radiosity::patch::samples(s, nu, nv, b.layout.zones[b.mesh.owner[j_sampled ? j : i].first].faces[s.face], samples);
+    if (samples.empty()) return std::nullopt;
+    const double count = static_cast<double>(std::max<std::size_t>(l.samples.size(), 1));
+    double sum = 0.0;
+    for (const V3& x : samples) {
+        double f = radiosity::formfactor::point_to_polygon(x, s.normal, l.polygon, clip);
+        for (const std::vector<V3>& h : l.holes) f -= radiosity::formfactor::point_to_polygon(x, s.normal, h, clip);
+        f = std::max(f, 0.0);
+        if (f > 0.0) {
+            std::size_t open = 0;
+            for (const V3& q : l.samples)
+                if (!b.layout.world.blocked(x + s.normal * 1e-6, q)) ++open;
+            f = f * static_cast<double>(open) / count;
+        }
+        sum += f;
+    }
+    return s.area * sum / static_cast<double>(samples.size());
+}
+
+TEST(FloorPairs, SightByBlockingFacesKeepsEveryFactorBitForBit) {
+    // Cross pairs and receiver factors test their sample segments only against the faces that
+    // can block them; every value must be the one the whole world's sight test gives.
+    for (const double bx : {3.0, 3.2}) {
+        SCOPED_TRACE(bx);
+        const spec::FloorModel f = door_rooms(bx);
+        const Built b = lay(f, 0.3);
+        pairs::Scratch scratch;
+        const std::size_t zones = b.layout.zones.size();
+        std::vector<std::vector<std::vector<sight::Blocker>>> blocking_of(zones, std::vector<std::vector<sight::Blocker>>(zones));
+        for (std::size_t za = 0; za < zones; ++za)
+            for (std::size_t zb = 0; zb < zones; ++zb)
+                blocking_of[za][zb] = sight::between(b.layout.world, pairs::hull_points(b.layout.zones[za], b.mesh.zones[za]),
+                                                     pairs::hull_points(b.layout.zones[zb], b.mesh.zones[zb]));
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < b.mesh.owner.size(); i += 2) {
+            for (std::size_t j = 1; j < b.mesh.owner.size(); j += 3) {
+                if (b.mesh.owner[i].first == b.mesh.owner[j].first) continue;
+                const std::optional<double> want = plain_pair_factor(b, i, j);
+                const std::optional<double> got = pairs::pair_factor(b.layout.world, b.mesh, b.layout.zones, i, j, scratch);
+                const std::size_t zi = b.mesh.owner[i].first, zj = b.mesh.owner[j].first;
+                const std::vector<sight::Blocker>& blocking = blocking_of[zi][zj];
+                EXPECT_LT(blocking.size(), b.layout.world.faces().size());
+                const std::optional<double> got_hull = pairs::pair_factor(blocking, b.mesh, b.layout.zones, i, j, scratch);
+                ASSERT_EQ(got.has_value(), want.has_value()) << i << " " << j;
+                ASSERT_EQ(got_hull.has_value(), want.has_value()) << i << " " << j;
+                if (!want) continue;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*want)) << i << " " << j;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(*got_hull), std::bit_cast<std::uint64_t>(*want)) << i << " " << j;
+                kept += *want > 0.0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(kept, 100u);
+        receivers::Scratch rs;
+        std::vector<V3> clip;
+        std::size_t seen = 0;
+        for (double x = 0.25; x < 3.0; x += 0.5) {
+            for (double y = 0.25; y < 4.0; y += 0.75) {
+                const V3 p{x, y, 0.8}, n{x < 1.5 ? 1.0 : 0.0, 0.0, x < 1.5 ? 0.0 : 1.0};
+                for (std::size_t k = 0; k < b.mesh.owner.size(); ++k) {
+                    if (b.mesh.owner[k].first == 0) continue;
+                    const radiosity::patch::Patch& patch = b.mesh.patch(k);
+                    const double got = receivers::receiver_factor(b.layout.world, patch, p, n, rs);
+                    double want = 0.0;
+                    if (geom::dot(patch.normal, p - patch.centroid) > 1e-9 && geom::dot(patch.centroid - p, n) > -patch.radius) {
+                        std::size_t open = 0;
+                        for (const V3& q : patch.samples)
+                            if (!b.layout.world.blocked(p + n * 1e-6, q)) ++open;
+                        const double v = static_cast<double>(open) /
+                                         static_cast<double>(std::max<std::size_t>(patch.samples.size(), 1));
+                        if (v != 0.0) want = radiosity::points::seen_factor(p, n, patch, v, clip);
+                    }
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << k;
+                    seen += want > 0.0 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(seen, 100u);
+    }
 }
 
 /// The raw floor matrix assembled literally: full single-space rows of `raw_rows` inside each

@@ -1,5 +1,7 @@
 #include "floor/mouth.h"
 
+#include <cstddef>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,44 @@ TEST(Mouth, PassesSegmentsThroughItsRectangle) {
         EXPECT_EQ(m.passes(c.a, c.b), c.passes);
         EXPECT_EQ(m.passes(c.b, c.a), c.passes);
     }
+}
+
+TEST(Mouth, PassesAgreesWithThePlainRule) {
+    // Random point sets on either side of a door, now and then in its plane or across it, many
+    // near its edges and its slack, some longer than the front points kept aside.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> coord(-1.0, 3.0);
+    std::uniform_real_distribution<double> depth(0.0, 2.0);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const double edges[] = {0.0, 1.0, 2.0, -1e-6, 1.0 + 1e-6, 2.0 + 1e-6};
+    const auto across = [&] { return pick(rng) == 0 ? edges[pick(rng)] + (pick(rng) - 2.5) * 1e-7 : coord(rng); };
+    const auto set = [&](std::size_t n) {
+        const double sign = pick(rng) < 3 ? 1.0 : -1.0;
+        std::vector<V3> out;
+        for (std::size_t k = 0; k < n; ++k) {
+            const int r = pick(rng);
+            const double y = r == 0 && pick(rng) == 0 ? 1.0 : 1.0 + (r == 1 && pick(rng) == 0 ? -sign : sign) * depth(rng);
+            out.push_back(V3{across(), y, across()});
+        }
+        return out;
+    };
+    std::uniform_int_distribution<std::size_t> size(0, 20);  // past the 16 points kept on the stack, too
+    const MouthGeo m = door();
+    std::size_t yes = 0;
+    for (int c = 0; c < 20000; ++c) {
+        const std::vector<V3> a = set(size(rng));
+        const std::vector<V3> b = set(size(rng));
+        const bool want = m.passes_plain(a, b);
+        yes += want ? 1 : 0;
+        ASSERT_EQ(m.passes(a, b), want) << "case " << c;
+        ASSERT_EQ(m.passes(b, a), m.passes_plain(b, a)) << "case " << c;
+        ASSERT_EQ(m.passes(m.measure(a), b), want) << "case " << c;
+        ASSERT_EQ(m.passes(m.measure(b), a), m.passes_plain(b, a)) << "case " << c;
+        ASSERT_EQ(m.passes(m.measure(a), m.measure(b)), want) << "case " << c;
+    }
+    // Both answers are well represented.
+    EXPECT_GT(yes, 1000u);
+    EXPECT_LT(yes, 19000u);
 }
 
 TEST(Mouth, ThroughNeedsEveryMouthOfOnePath) {
