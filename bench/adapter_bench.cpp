@@ -11,6 +11,7 @@
 #include "document/doc.h"
 #include "json/writer.h"
 #include "space/request.h"
+#include "document/doc_builders.h"
 #include "support/reference_office.h"
 
 namespace {
@@ -18,20 +19,12 @@ namespace {
 using namespace oreth;
 using namespace oreth::document;
 
-space::PointMm mm(double x, double y) { return {x, y}; }
+using oreth::document::test::mm;
+using oreth::document::test::space_of;
 
 std::string numbered(const char* prefix, std::size_t i) {
     std::string s = prefix;
     s += std::to_string(i);
-    return s;
-}
-
-DocSpace space_of(std::string id, std::vector<space::PointMm> outline) {
-    DocSpace s;
-    s.id = std::move(id);
-    s.outline = std::move(outline);
-    s.ceiling.height_mm = 3000;
-    s.reflectance = space::ReflectanceDto{0.7, 0.5, 0.2, std::nullopt};
     return s;
 }
 

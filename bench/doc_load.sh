@@ -11,38 +11,18 @@ binary=${1:?usage: bench/doc_load.sh path/to/oreth-service}
 here=$(cd "$(dirname "$0")" && pwd)
 examples="$here/../examples"
 
-if ! command -v wrk >/dev/null 2>&1; then
-  echo "wrk is missing: bash scripts/deps.sh --bench installs it" >&2
-  exit 1
-fi
+source "$here/load_common.sh"
 
 port=${ORETH_LOAD_PORT:-18193}
-ORETH_HOST=127.0.0.1 ORETH_PORT=$port "$binary" >/dev/null &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.1
-done
+load_start "$binary" "$port"
 
 # One request each first, so the load measures answers from the geometry cache.
 curl -s -o /dev/null -X POST --data-binary "@$examples/office.json" "http://127.0.0.1:$port/v1/oreth/space"
 curl -s -o /dev/null -X POST --data-binary "@$examples/office-doc.json" "http://127.0.0.1:$port/v1/oreth/doc"
 
-rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
-# Latency of a wrk percentile line ("    50%   1.23ms") in milliseconds.
-percentile_ms() {
-  awk -v p="$2" '$1 == p {
-      v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
-      if (u == "us") v /= 1000; else if (u == "s") v *= 1000; else if (u == "m") v *= 60000;
-      printf "%.3f", v }' "$1"
-}
-rps() { awk '/^Requests\/sec:/ { print $2 }' "$1"; }
-
-space_a=$(mktemp)
-space_b=$(mktemp)
-doc_out=$(mktemp)
-trap 'kill "$pid" 2>/dev/null || true; rm -f "$space_a" "$space_b" "$doc_out"' EXIT
+load_temp space_a
+load_temp space_b
+load_temp doc_out
 
 # The space route runs for 10 s before and 10 s after the document route's 20 s, so that a load
 # that drifts on a shared machine weighs on both routes alike.
@@ -68,13 +48,13 @@ space_run "$space_b"
 cat "$space_b"
 
 space_rps=$(awk -v a="$(rps "$space_a")" -v b="$(rps "$space_b")" 'BEGIN { printf "%.2f", (a + b) / 2 }')
-space_p50=$(awk -v a="$(percentile_ms "$space_a" 50%)" -v b="$(percentile_ms "$space_b" 50%)" 'BEGIN { printf "%.3f", (a + b) / 2 }')
-space_p99=$(awk -v a="$(percentile_ms "$space_a" 99%)" -v b="$(percentile_ms "$space_b" 99%)" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+space_p50=$(awk -v a="$(percentile_ms "$space_a" 50)" -v b="$(percentile_ms "$space_b" 50)" 'BEGIN { printf "%.3f", (a + b) / 2 }')
+space_p99=$(awk -v a="$(percentile_ms "$space_a" 99)" -v b="$(percentile_ms "$space_b" 99)" 'BEGIN { printf "%.3f", (a + b) / 2 }')
 echo "space: $space_rps req/s, p50 $space_p50 ms, p99 $space_p99 ms (mean of the two runs)"
-echo "doc:   $(rps "$doc_out") req/s, p50 $(percentile_ms "$doc_out" 50%) ms, p99 $(percentile_ms "$doc_out" 99%) ms"
+echo "doc:   $(rps "$doc_out") req/s, p50 $(percentile_ms "$doc_out" 50) ms, p99 $(percentile_ms "$doc_out" 99) ms"
 awk -v a="$(rps "$doc_out")" -v b="$space_rps" \
   'BEGIN { r = a / b; printf "doc / space throughput: %.3f (%s)\n", r, (r >= 0.9) ? "ok" : "BELOW 0.9" }'
-awk -v a="$(percentile_ms "$doc_out" 99%)" -v b="$space_p99" \
+awk -v a="$(percentile_ms "$doc_out" 99)" -v b="$space_p99" \
   'BEGIN { r = a / b; printf "doc / space p99: %.3f (%s)\n", r, (r <= 1.2) ? "ok" : "ABOVE 1.2" }'
 echo "RSS after the first second of the document run: $first MiB; at the end: $last MiB"
 awk -v a="$first" -v b="$last" 'BEGIN { d = (b - a) / a * 100; printf "RSS change: %+.1f %% (%s)\n", d, (d <= 10 && d >= -10) ? "flat" : "NOT flat" }'

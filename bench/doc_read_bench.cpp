@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,36 +25,8 @@
 #include "json/reader.h"
 #include "json/writer.h"
 
-namespace {
-
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* counted_alloc(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    const std::size_t size = malloc_usable_size(p);
-    const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
-    std::size_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return p;
-}
-
-void counted_free(void* p) noexcept {
-    if (p == nullptr) return;
-    g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+// Every allocation of this program is counted, for the peak heap of a read.
+#include "support/heap_counter.h"
 
 namespace {
 
@@ -321,10 +291,9 @@ double fastest_read(int reps, const std::string& text) {
 
 /// Heap in use at the peak of one read, beyond what was live before it, bytes.
 std::size_t peak_beyond(const std::string& text) {
-    const std::size_t before = g_live.load();
-    g_peak.store(before);
+    const std::size_t before = test::heap_mark();
     benchmark::DoNotOptimize(read(text));
-    return g_peak.load() - before;
+    return test::heap_peak() - before;
 }
 
 void report_ratios() {

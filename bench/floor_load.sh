@@ -14,33 +14,15 @@ binary=${1:?usage: bench/floor_load.sh path/to/oreth-service}
 here=$(cd "$(dirname "$0")" && pwd)
 examples="$here/../examples"
 
-if ! command -v wrk >/dev/null 2>&1; then
-  echo "wrk is missing: bash scripts/deps.sh --bench installs it" >&2
-  exit 1
-fi
+source "$here/load_common.sh"
 
 port=${ORETH_LOAD_PORT:-18194}
-ORETH_HOST=127.0.0.1 ORETH_PORT=$port "$binary" >/dev/null &
-pid=$!
-space_out=$(mktemp)
-floor_out=$(mktemp)
-matched_out=$(mktemp)
-matched_body=$(mktemp)
-trap 'kill "$pid" 2>/dev/null || true; rm -f "$space_out" "$floor_out" "$matched_out" "$matched_body"' EXIT
-for _ in $(seq 50); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.1
-done
+load_start "$binary" "$port"
+load_temp space_out
+load_temp floor_out
+load_temp matched_out
+load_temp matched_body
 
-rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
-# Latency of a wrk percentile line ("50.000%  1.23ms", or "50%  1.23ms") in milliseconds.
-percentile_ms() {
-  awk -v p="$2" -v q="${2%%.*}%" '$1 == p || $1 == q {
-      v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
-      if (u == "us") v /= 1000; else if (u == "s") v *= 1000; else if (u == "m") v *= 60000;
-      printf "%.3f", v }' "$1"
-}
-rps() { awk '/^Requests\/sec:/ { print $2 }' "$1"; }
 load() {  # body file, path, output file
   ORETH_BODY="$1" wrk -t 4 -c 16 -d 20s --latency -s "$here/post_body.lua" "http://127.0.0.1:$port$2" > "$3"
 }
@@ -77,7 +59,7 @@ PY
   matched=yes
 fi
 
-line() { echo "$1 $(rps "$2") req/s, p50 $(percentile_ms "$2" 50.000%) ms, p99 $(percentile_ms "$2" 99.000%) ms"; }
+line() { echo "$1 $(rps "$2") req/s, p50 $(percentile_ms "$2" 50) ms, p99 $(percentile_ms "$2" 99) ms"; }
 ratio() { awk -v n="$1" -v a="$(rps "$2")" -v b="$(rps "$space_out")" \
   'BEGIN { r = a / b; printf "%s / space throughput: %.3f (%s)\n", n, r, (r >= 0.5 ? "ok" : "BELOW 0.5") }'; }
 line "space:              " "$space_out"

@@ -5,19 +5,10 @@ set -euo pipefail
 binary=${1:?usage: bench/load.sh path/to/oreth-service}
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v wrk >/dev/null 2>&1; then
-  echo "wrk is missing: bash scripts/deps.sh --bench installs it" >&2
-  exit 1
-fi
+source "$here/load_common.sh"
 
 port=${ORETH_LOAD_PORT:-18191}
-ORETH_HOST=127.0.0.1 ORETH_PORT=$port "$binary" >/dev/null &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.1
-done
+load_start "$binary" "$port"
 
 threads=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 echo "== GET /health, 64 connections, 10 s"

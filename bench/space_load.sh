@@ -8,25 +8,14 @@ set -euo pipefail
 binary=${1:?usage: bench/space_load.sh path/to/oreth-service}
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v wrk >/dev/null 2>&1; then
-  echo "wrk is missing: bash scripts/deps.sh --bench installs it" >&2
-  exit 1
-fi
+source "$here/load_common.sh"
 
 port=${ORETH_LOAD_PORT:-18192}
-ORETH_HOST=127.0.0.1 ORETH_PORT=$port "$binary" >/dev/null &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.1
-done
+load_start "$binary" "$port"
 
 # One request first, so the load measures answers from the cache rather than sixteen
 # simultaneous builds of the same geometry.
 command -v curl >/dev/null && curl -s -o /dev/null -X POST --data-binary "@$here/../examples/office.json" "http://127.0.0.1:$port/v1/oreth/space"
-
-rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
 
 echo "== POST /v1/oreth/space (examples/office.json), 16 connections, 20 s"
 ORETH_BODY="$here/../examples/office.json" \

@@ -8,38 +8,8 @@
 #include <new>
 #include <string>
 
-#if !defined(__SANITIZE_ADDRESS__)
-#include <malloc.h>
-
 // Every allocation of this test program is counted, so that a read's peak heap can be measured.
-namespace {
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* counted_alloc(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    const std::size_t live = g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-    std::size_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return p;
-}
-
-void counted_free(void* p) noexcept {
-    if (p == nullptr) return;
-    g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-#endif
+#include "support/heap_counter.h"
 
 namespace oreth::document {
 namespace {
@@ -101,13 +71,12 @@ TEST(ReadHeap, DroppedAndRefusedDistributionValuesCostNoHeap) {
         SCOPED_TRACE(c.name);
         ASSERT_GT(c.body.size(), kBody - 1024);
         ASSERT_LE(c.body.size(), kBody);
-        const std::size_t before = g_live.load();
-        g_peak.store(before);
+        const std::size_t before = test::heap_mark();
         {
             auto r = read_floor_request(c.body);
             EXPECT_EQ(r.ok(), c.ok) << (r.ok() ? std::string() : r.error().to_string());
         }
-        const std::size_t extra = g_peak.load() - before;
+        const std::size_t extra = test::heap_peak() - before;
         EXPECT_LE(extra, std::size_t{1} << 20) << extra << " bytes beyond the body";
     }
 #endif

@@ -31,15 +31,7 @@ space::SpaceModel model_of(const space::SpaceRequest& r) {
 
 // A Lambertian point light of `lm` lumens under a 3 m ceiling at plan point (x, y), mm.
 space::LightDto lambertian_mm(double x, double y, double lm, std::string id) {
-    space::LightDto l;
-    l.id = std::move(id);
-    l.shape.value = space::ShapeDto::Point{};
-    l.position = space::PointMm{x, y};
-    l.mounting_height_mm = 3000;
-    l.dimming = 1.0;
-    l.lumens = lm;
-    l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
-    return l;
+    return test::lambertian_point_mm(x, y, 3000, lm, std::move(id));
 }
 
 // A room over [x0, x1] x [0, 5000] mm, 3 m high, rho 0.7 / 0.5 / 0.2, 0.5 m grid without border

@@ -16,15 +16,7 @@ namespace {
 
 // A Lambertian point light of `lm` lumens under the 3 m ceiling at plan point (x, y), mm.
 space::LightDto downlight_mm(double x, double y, double lm, std::string id) {
-    space::LightDto l;
-    l.id = std::move(id);
-    l.shape.value = space::ShapeDto::Point{};
-    l.position = space::PointMm{x, y};
-    l.mounting_height_mm = 2900;
-    l.dimming = 1.0;
-    l.lumens = lm;
-    l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
-    return l;
+    return test::lambertian_point_mm(x, y, 2900, lm, std::move(id));
 }
 
 space::SpaceModel model_of(const space::SpaceRequest& r) {

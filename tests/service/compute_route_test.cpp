@@ -13,6 +13,8 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include "support/run_to_end.h"
+
 #include "base/parallel.h"
 
 namespace oreth::service {
@@ -21,20 +23,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-/// Runs a coroutine to its end on a context of its own and returns its value.
-template <class T>
-T run(asio::awaitable<T> a) {
-    asio::io_context io;
-    std::optional<T> out;
-    std::exception_ptr fault;
-    asio::co_spawn(io, std::move(a), [&](std::exception_ptr e, T v) {
-        fault = e;
-        if (!e) out = std::move(v);
-    });
-    io.run();
-    if (fault) std::rethrow_exception(fault);
-    return std::move(*out);
-}
+using test::run_to_end;
 
 /// A success writer: the value in decimal as the body, "hit" for an odd value.
 Response write_int(int v, double ms) { return computed_response(std::to_string(v), v % 2 == 1, timing_value(ms)); }
@@ -83,7 +72,7 @@ TEST(ComputedResponse, LeavesOutATimingThatIsNoHeaderValue) {
 TEST(ComputingAnswer, AnswersAValueWithCacheAndTimingHeaders) {
     Blocking blocking(2);
     auto work = [] { return space::Result<int>(3); };
-    const Response r = run(computing_answer(blocking, std::move(work), write_int));
+    const Response r = run_to_end(computing_answer(blocking, std::move(work), write_int));
     EXPECT_EQ(r.status, 200u);
     EXPECT_EQ(r.body, "3");
     EXPECT_EQ(*r.header("x-oreth-cache"), "hit");
@@ -135,7 +124,7 @@ TEST(ComputingAnswer, AnswersInputErrorsWithoutCacheOrTiming) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         auto work = [e = c.error] { return space::Result<int>(base::Err{e}); };
-        const Response r = run(computing_answer(blocking, std::move(work), write_int));
+        const Response r = run_to_end(computing_answer(blocking, std::move(work), write_int));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body, ApiError::from(c.error).body());
         EXPECT_EQ(*r.header("content-type"), "application/json");
@@ -150,7 +139,7 @@ TEST(ComputingAnswer, RelabelsAnInputErrorBeforeAnsweringIt) {
         e.field = "spaces[1]." + e.field;
         return e;
     };
-    const Response r = run(computing_answer(blocking, std::move(work), write_int, relabel));
+    const Response r = run_to_end(computing_answer(blocking, std::move(work), write_int, relabel));
     EXPECT_EQ(r.status, 422u);
     EXPECT_NE(r.body.find(R"("field":"spaces[1].lights[0].dimming")"), std::string::npos) << r.body;
 }
@@ -163,7 +152,7 @@ TEST(ComputingAnswer, AnswersAFaultInAParallelLoopAsInternalAndGoesOnServing) {
         });
         return space::Result<int>(1);
     };
-    const Response r = run(computing_answer(blocking, std::move(faulty), write_int));
+    const Response r = run_to_end(computing_answer(blocking, std::move(faulty), write_int));
     EXPECT_EQ(r.status, 500u);
     EXPECT_FALSE(has_cache_or_timing(r));
     EXPECT_TRUE(std::regex_match(
@@ -171,7 +160,7 @@ TEST(ComputingAnswer, AnswersAFaultInAParallelLoopAsInternalAndGoesOnServing) {
         << r.body;
 
     auto next = [] { return space::Result<int>(4); };
-    const Response again = run(computing_answer(blocking, std::move(next), write_int));
+    const Response again = run_to_end(computing_answer(blocking, std::move(next), write_int));
     EXPECT_EQ(again.status, 200u);
     EXPECT_EQ(again.body, "4");
 }
@@ -179,7 +168,7 @@ TEST(ComputingAnswer, AnswersAFaultInAParallelLoopAsInternalAndGoesOnServing) {
 TEST(ComputingAnswer, AnswersAFaultWithoutTextAsPanicked) {
     Blocking blocking(1);
     auto faulty = []() -> space::Result<int> { throw 7; };
-    const Response r = run(computing_answer(blocking, std::move(faulty), write_int));
+    const Response r = run_to_end(computing_answer(blocking, std::move(faulty), write_int));
     EXPECT_EQ(r.status, 500u);
     EXPECT_TRUE(std::regex_match(r.body, std::regex(R"(.*"message":"task \d+ panicked"\}\})"))) << r.body;
 }
@@ -188,7 +177,7 @@ TEST(ComputingAnswer, AnswersAFaultWhileWritingAsInternalWithItsMessage) {
     Blocking blocking(1);
     auto work = [] { return space::Result<int>(5); };
     auto failing = [](int, double) -> Response { throw std::length_error("result too long"); };
-    const Response r = run(computing_answer(blocking, std::move(work), failing));
+    const Response r = run_to_end(computing_answer(blocking, std::move(work), failing));
     EXPECT_EQ(r.status, 500u);
     EXPECT_EQ(r.body, ApiError::internal("result too long").body());
     EXPECT_FALSE(has_cache_or_timing(r));

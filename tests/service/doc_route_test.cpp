@@ -1,7 +1,5 @@
 #include "service/handlers.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <gtest/gtest.h>
 
+#include "support/http_client.h"
 #include "support/live_server.h"
 
 #include "document/adapter.h"
@@ -211,33 +207,7 @@ private:
     }
 };
 
-/// A blocking client with a receive timeout, so a server that never answers fails the test.
-class Client {
-public:
-    explicit Client(const tcp::endpoint& ep) : socket_(io_) {
-        socket_.connect(ep);
-        timeval tv{60, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    http::response<http::string_body> request(std::string_view method, std::string_view target, std::string_view body) {
-        const std::string raw = std::string(method) + " " + std::string(target) +
-                                " HTTP/1.1\r\nhost: test\r\ncontent-length: " + std::to_string(body.size()) +
-                                "\r\n\r\n" + std::string(body);
-        asio::write(socket_, asio::buffer(raw));
-        http::response_parser<http::string_body> p;
-        p.body_limit(boost::none);
-        http::read(socket_, buffer_, p);
-        return p.release();
-    }
-    http::response<http::string_body> post(std::string_view target, std::string_view body) {
-        return request("POST", target, body);
-    }
-
-private:
-    asio::io_context io_;
-    tcp::socket socket_;
-    beast::flat_buffer buffer_;
-};
+using Client = test::HttpClient;
 
 bool plain(const http::response<http::string_body>& r) {
     return r.count("x-oreth-cache") == 0 && r.count("server-timing") == 0;

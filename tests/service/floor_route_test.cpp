@@ -1,7 +1,5 @@
 #include "service/floor.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cmath>
 #include <fstream>
@@ -13,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <gtest/gtest.h>
 
+#include "support/http_client.h"
 #include "support/live_server.h"
 
 #include "json/read.h"
@@ -185,27 +181,10 @@ private:
     }
 };
 
-class Client {
+/// The shared blocking client, reading with a 120 s timeout.
+class Client : public test::HttpClient {
 public:
-    explicit Client(const tcp::endpoint& ep) : socket_(io_) {
-        socket_.connect(ep);
-        timeval tv{120, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    http::response<http::string_body> post(std::string_view target, std::string_view body) {
-        const std::string raw = "POST " + std::string(target) + " HTTP/1.1\r\nhost: test\r\ncontent-length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
-        asio::write(socket_, asio::buffer(raw));
-        http::response_parser<http::string_body> p;
-        p.body_limit(boost::none);
-        http::read(socket_, buffer_, p);
-        return p.release();
-    }
-
-private:
-    asio::io_context io_;
-    tcp::socket socket_;
-    beast::flat_buffer buffer_;
+    explicit Client(const tcp::endpoint& ep) : test::HttpClient(ep, 120) {}
 };
 
 bool plain(const http::response<http::string_body>& r) {

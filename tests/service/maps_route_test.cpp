@@ -4,9 +4,10 @@
 #include <regex>
 #include <string>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+
+#include "support/lit_rooms.h"
+#include "support/run_to_end.h"
 
 #include "service/state.h"
 
@@ -15,36 +16,9 @@ namespace {
 
 namespace asio = boost::asio;
 
-/// A 4 x 3 m room lit by one generic downlight, coarse patches: the real computation is quick.
-constexpr const char* lit_room = R"({
-  "outline": [[0, 0], [4000, 0], [4000, 3000], [0, 3000]],
-  "ceilingHeightMm": 2800,
-  "reflectance": {"ceiling": 0.7, "walls": 0.5, "floor": 0.2},
-  "lights": [{"id": "a", "shape": {"kind": "point"}, "position": {"x": 2000, "y": 1500},
-              "mountingHeightMm": 2800, "dimming": 1, "lumens": 2000,
-              "photometry": {"kind": "generic", "profile": "cosine-power", "beamDeg": 60}}],
-  "settings": {"workPlaneMm": 800, "maintenanceFactor": 0.8, "patchMm": 1000, "gridMm": 500}
-})";
-
-/// The same room with a reflectance out of range.
-constexpr const char* bad_room = R"({
-  "outline": [[0, 0], [4000, 0], [4000, 3000], [0, 3000]],
-  "ceilingHeightMm": 2800,
-  "reflectance": {"ceiling": 1.7, "walls": 0.5, "floor": 0.2},
-  "lights": [],
-  "settings": {"workPlaneMm": 800, "maintenanceFactor": 0.8}
-})";
-
-Response run_to_end(asio::awaitable<Response> a) {
-    asio::io_context io;
-    std::optional<Response> out;
-    asio::co_spawn(io, std::move(a), [&](std::exception_ptr e, Response r) {
-        if (e) std::rethrow_exception(e);
-        out = std::move(r);
-    });
-    io.run();
-    return std::move(*out);
-}
+using test::bad_room;
+using test::lit_room;
+using test::run_to_end;
 
 std::string with_maps(std::string_view maps) {
     return std::string(R"({"space":)") + lit_room + (maps.empty() ? "" : R"(,"maps":)" + std::string(maps)) + "}";

@@ -1,7 +1,5 @@
 #include "service/handlers.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <fstream>
 #include <iterator>
@@ -16,13 +14,12 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <gtest/gtest.h>
 
+#include "support/http_client.h"
 #include "support/live_server.h"
+#include "support/run_to_end.h"
 
 #include "base/parallel.h"
 #include "json/writer.h"
@@ -105,17 +102,7 @@ std::string stand_in_body() {
     return w.take();
 }
 
-/// Runs a coroutine to its end on a context of its own and returns its value.
-Response run(asio::awaitable<Response> a) {
-    asio::io_context io;
-    std::optional<Response> out;
-    asio::co_spawn(io, std::move(a), [&](std::exception_ptr e, Response r) {
-        if (e) std::rethrow_exception(e);
-        out = std::move(r);
-    });
-    io.run();
-    return std::move(*out);
-}
+using test::run_to_end;
 
 bool has_cache_or_timing(const Response& r) {
     return r.header("x-oreth-cache") != nullptr || r.header("server-timing") != nullptr;
@@ -124,7 +111,7 @@ bool has_cache_or_timing(const Response& r) {
 class SpaceHandler : public ::testing::Test {
 protected:
     Response post(std::string body, SpaceWork work = cached_stand_in) {
-        return run(space_route(Context{state_, blocking_}, std::move(body), work));
+        return run_to_end(space_route(Context{state_, blocking_}, std::move(body), work));
     }
     AppState state_ = AppState::make_default();
     Blocking blocking_{2};
@@ -249,28 +236,10 @@ private:
     }
 };
 
-/// A blocking client with a receive timeout, so a server that never answers fails the test.
-class Client {
+/// The shared blocking client, reading with a 20 s timeout.
+class Client : public test::HttpClient {
 public:
-    explicit Client(const tcp::endpoint& ep) : socket_(io_) {
-        socket_.connect(ep);
-        timeval tv{20, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    http::response<http::string_body> post(std::string_view target, std::string_view body) {
-        const std::string raw = "POST " + std::string(target) + " HTTP/1.1\r\nhost: test\r\ncontent-length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
-        asio::write(socket_, asio::buffer(raw));
-        http::response_parser<http::string_body> p;
-        p.body_limit(boost::none);
-        http::read(socket_, buffer_, p);
-        return p.release();
-    }
-
-private:
-    asio::io_context io_;
-    tcp::socket socket_;
-    beast::flat_buffer buffer_;
+    explicit Client(const tcp::endpoint& ep) : test::HttpClient(ep, 20) {}
 };
 
 TEST(SpaceRouteServed, AnswersEachKindOfRequestAndGoesOnServing) {

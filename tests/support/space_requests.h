@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "space/request.h"
@@ -69,6 +70,20 @@ inline space::LightDto cove_mm(std::vector<space::PointMm> path, double mounting
     l.mounting_height_mm = mounting_mm;
     l.dimming = 1.0;
     l.lumens = 1000;
+    l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
+    return l;
+}
+
+/// A Lambertian point light "id" of `lm` lumens at plan point (x, y) and the given mounting
+/// height, millimetres.
+inline space::LightDto lambertian_point_mm(double x, double y, double mounting_mm, double lm, std::string id) {
+    space::LightDto l;
+    l.id = std::move(id);
+    l.shape.value = space::ShapeDto::Point{};
+    l.position = space::PointMm{x, y};
+    l.mounting_height_mm = mounting_mm;
+    l.dimming = 1.0;
+    l.lumens = lm;
     l.photometry.value = space::PhotometryDto::Generic{photometry::GenericProfile::Lambertian, 120.0};
     return l;
 }
