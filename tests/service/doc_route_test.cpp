@@ -209,9 +209,7 @@ private:
 
 using Client = test::HttpClient;
 
-bool plain(const http::response<http::string_body>& r) {
-    return r.count("x-oreth-cache") == 0 && r.count("server-timing") == 0;
-}
+using test::plain;
 
 class DocRoutes : public ::testing::Test {
 protected:

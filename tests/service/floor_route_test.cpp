@@ -187,9 +187,7 @@ public:
     explicit Client(const tcp::endpoint& ep) : test::HttpClient(ep, 120) {}
 };
 
-bool plain(const http::response<http::string_body>& r) {
-    return r.count("x-oreth-cache") == 0 && r.count("server-timing") == 0;
-}
+using test::plain;
 
 class FloorRoute : public ::testing::Test {
 protected:

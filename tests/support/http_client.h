@@ -55,4 +55,9 @@ private:
     boost::beast::flat_buffer buffer_;
 };
 
+/// Whether an answer carries neither the cache header nor the timing header.
+inline bool plain(const boost::beast::http::response<boost::beast::http::string_body>& r) {
+    return r.count("x-oreth-cache") == 0 && r.count("server-timing") == 0;
+}
+
 }  // namespace oreth::test
